@@ -1,0 +1,45 @@
+// Search mode: the interpreter lists the typed directory four times, once per
+// attribute, with a key wait before each listing.
+#include "app/program.h"
+#include "services/console.h"
+
+namespace app {
+
+namespace {
+
+using services::TextView;
+
+constexpr TextView kPrompt =
+    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
+constexpr TextView kKeyWait = "PAUSE > NUL";
+constexpr TextView kClosing = "Press a key to continue...";
+
+struct Listing {
+  TextView announcement;
+  TextView prefix;
+};
+
+//  announcement                                  prefix
+constexpr Listing kListings[] = {
+    {"Press a key for hidden file list...",       "DIR/A:H/P "},
+    {"Press a key for system file list...",       "DIR/A:S/P "},
+    {"Press a key for read-only file list...",    "DIR/A:R/P "},
+    {"Press a key for ALL files list...",         "DIR/A/P "},
+};
+
+}  // namespace
+
+void RunAttributeListings() {
+  services::InputLine(kPrompt, searchDir, services::LineEnd::NewLine);
+  for (const Listing& listing : kListings) {
+    services::PrintLine(listing.announcement);
+    services::RunCommand(kKeyWait);
+    listCommand = services::JoinText(listing.prefix, searchDir);
+    services::RunCommand(listCommand);
+  }
+  services::PrintLine(kClosing);
+  services::RunCommand(kKeyWait);
+  services::ClearScreen();
+}
+
+}  // namespace app

@@ -1,0 +1,149 @@
+// The machine under the services, as BIOS- and DOS-level primitives.
+//
+// Exactly one of platform/dos, platform/host and platform/sim defines these
+// functions; the build picks one at link time. A platform only does what the
+// BIOS or DOS call it stands for does: every rule about wrapping, scrolling the
+// text view, hiding the cursor, editing a line or reporting an error lives in
+// services/.
+//
+// Rows and columns here are BIOS coordinates, counted from 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// ---- Video BIOS (interrupt 10h) and text video memory ----------------------
+
+struct VideoState {
+  uint8_t mode;     // BIOS video mode number
+  uint8_t columns;  // characters per row
+  uint8_t rows;     // rows on the screen
+  uint8_t page;     // active display page
+};
+
+struct CursorPosition {
+  uint8_t row;
+  uint8_t column;
+};
+
+// A rectangle of the screen, inclusive on all sides.
+struct Window {
+  uint8_t top;
+  uint8_t left;
+  uint8_t bottom;
+  uint8_t right;
+};
+
+[[nodiscard]] VideoState GetVideoState();
+void SetVideoMode(uint8_t mode);
+
+[[nodiscard]] CursorPosition GetCursorPosition();
+void SetCursorPosition(CursorPosition position);
+
+// The BIOS cursor shape: start scan line in the high byte, end in the low
+// byte. Bit 5 of the start line (0x2000) hides the cursor.
+[[nodiscard]] uint16_t GetCursorShape();
+void SetCursorShape(uint16_t shape);
+constexpr uint16_t kCursorHiddenBit = 0x2000;
+
+// Scrolls the window up by `lines`, filling with blanks in `attribute`;
+// 0 lines blanks the whole window.
+void ScrollUp(uint8_t lines, Window window, uint8_t attribute);
+
+// Writes `count` characters in one attribute from `position` along its row.
+// The caller keeps the run inside the row. The cursor does not move.
+void WriteCharacters(CursorPosition position, const uint8_t* characters,
+                     size_t count, uint8_t attribute);
+
+void SetBorderColor(uint8_t color);
+
+// ---- Keyboard BIOS (interrupt 16h) -----------------------------------------
+
+// A keystroke as the BIOS keeps it: scan code in the high byte, character
+// code in the low byte (0 or E0h for keys without one).
+using Keystroke = uint16_t;
+
+// Looks at the next keystroke without taking it. Never waits long.
+[[nodiscard]] bool PeekKeystroke(Keystroke& keystroke);
+// Takes the next keystroke, waiting for one.
+[[nodiscard]] Keystroke ReadKeystroke();
+void DiscardTypeAhead();
+
+// ---- DOS -------------------------------------------------------------------
+
+struct DosVersion {
+  uint8_t major;
+  uint8_t minor;
+};
+[[nodiscard]] DosVersion GetDosVersion();
+
+// The raw command tail: on DOS the bytes from PSP offset 81h on, on a host
+// made from the arguments. At most kCommandTailCapacity bytes are copied.
+constexpr size_t kCommandTailCapacity = 127;
+[[nodiscard]] size_t GetCommandTail(uint8_t* bytes);
+
+// Copies the value of the environment entry that begins exactly with `name`
+// and "=" (NUL-terminated, truncated to `capacity`). False when absent.
+[[nodiscard]] bool GetEnvironment(const char* name, char* value,
+                                  size_t capacity);
+// The command interpreter to use when the environment names none.
+[[nodiscard]] const char* DefaultInterpreter();
+
+[[nodiscard]] bool GetBreakChecking();
+void SetBreakChecking(bool on);
+
+// Our own Ctrl-Break, Ctrl-C and critical-error handlers, and the ones the
+// system had at start.
+void InstallHandlers();
+void RestoreHandlers();
+
+// A critical error that DOS reported while the last call ran, as the
+// critical-error handler saw it.
+struct DeviceStatus {
+  bool failed;
+  uint8_t errorCode;     // DOS critical-error code (low byte of DI)
+  bool characterDevice;  // the failing device is a character device
+};
+
+[[nodiscard]] bool StandardInputIsConsole();
+[[nodiscard]] bool StandardOutputIsConsole();
+
+// Reads one byte of standard input; false at its end.
+[[nodiscard]] bool ReadStandardInput(uint8_t& byte, DeviceStatus& status);
+// Writes bytes to standard output (DOS handle 1).
+void WriteStandardOutput(const uint8_t* bytes, size_t count,
+                         DeviceStatus& status);
+// One character through DOS console output, which follows redirection.
+void WriteConsoleCharacter(uint8_t character, DeviceStatus& status);
+
+enum class ProgramResult {
+  Ended,          // the program ran; its outcome is not examined
+  CannotStart,    // missing or unusable
+  OutOfMemory,    // DOS had too little memory for it
+  ArenaDamaged,   // the memory chain was found damaged around the run
+  HeapDamaged,    // our own heap was found damaged around the run
+};
+
+// Runs `program` with the command tail `tail` and waits for its end. Gives
+// back the memory not in use for the run and takes it again afterwards.
+[[nodiscard]] ProgramResult RunProgram(const char* program,
+                                       const uint8_t* tail, size_t length);
+
+// Waits about `milliseconds`, without burning a core where the host allows.
+void Pause(unsigned milliseconds);
+
+// The segment at which the code was loaded, and an offset in that code.
+[[nodiscard]] uint16_t CodeSegment();
+[[nodiscard]] uint16_t CodeOffset(const void* address);
+
+[[noreturn]] void EndProcess(uint8_t exitCode);
+
+// ---- Memory ----------------------------------------------------------------
+
+// Null when there is no room. Release takes null.
+[[nodiscard]] void* AllocateMemory(size_t size);
+void ReleaseMemory(void* block);
+
+}  // namespace platform

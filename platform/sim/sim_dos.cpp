@@ -1,0 +1,106 @@
+// DOS of the simulated machine.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sim/sim.h"
+
+namespace platform {
+
+namespace {
+sim::Machine& machine() { return sim::TheMachine(); }
+
+// A load segment that no real run would show, so that tests see it is ours.
+constexpr uint16_t kSimulatedCodeSegment = 0x0ABC;
+}  // namespace
+
+DosVersion GetDosVersion() { return machine().dosVersion; }
+
+size_t GetCommandTail(uint8_t* bytes) {
+  const std::string& tail = machine().commandTail;
+  size_t length = tail.size() < kCommandTailCapacity ? tail.size() : kCommandTailCapacity;
+  std::memcpy(bytes, tail.data(), length);
+  return length;
+}
+
+bool GetEnvironment(const char* name, char* value, size_t capacity) {
+  auto found = machine().environment.find(name);
+  if (found == machine().environment.end() || capacity == 0) return false;
+  size_t length = found->second.size() < capacity - 1 ? found->second.size() : capacity - 1;
+  std::memcpy(value, found->second.data(), length);
+  value[length] = 0;
+  return true;
+}
+
+const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
+
+bool GetBreakChecking() { return machine().breakChecking; }
+void SetBreakChecking(bool on) { machine().breakChecking = on; }
+
+void InstallHandlers() { machine().ownHandlersInstalled = true; }
+void RestoreHandlers() { machine().ownHandlersInstalled = false; }
+
+bool StandardInputIsConsole() { return machine().standardInputIsConsole; }
+bool StandardOutputIsConsole() { return machine().standardOutputIsConsole; }
+
+bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
+  status = {};
+  sim::Machine& m = machine();
+  if (m.standardInputRead >= m.standardInput.size()) return false;
+  byte = uint8_t(m.standardInput[m.standardInputRead++]);
+  return true;
+}
+
+void WriteStandardOutput(const uint8_t* bytes, size_t count, DeviceStatus& status) {
+  sim::Machine& m = machine();
+  if (m.failNextWrite) {
+    status = *m.failNextWrite;
+    m.failNextWrite.reset();
+    return;
+  }
+  status = {};
+  m.standardOutput.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+  status = {};
+  sim::Machine& m = machine();
+  if (m.standardOutputIsConsole) {
+    m.screen.Teletype(character);
+  } else {
+    m.standardOutput += char(character);
+  }
+}
+
+ProgramResult RunProgram(const char* program, const uint8_t* tail, size_t length) {
+  sim::Machine& m = machine();
+  sim::ChildRun run{program, std::string(reinterpret_cast<const char*>(tail), length)};
+  m.children.push_back(run);
+  m.breakCheckingDuringChildren.push_back(m.breakChecking);
+  m.ownHandlersDuringChildren.push_back(m.ownHandlersInstalled);
+  return m.interpreter(run, m);
+}
+
+void Pause(unsigned) { ++machine().pauses; }
+
+uint16_t CodeSegment() { return kSimulatedCodeSegment; }
+uint16_t CodeOffset(const void* address) {
+  return uint16_t(reinterpret_cast<uintptr_t>(address));
+}
+
+void EndProcess(uint8_t exitCode) { throw sim::ProcessEnded{exitCode}; }
+
+void* AllocateMemory(size_t size) {
+  sim::Machine& m = machine();
+  if (m.allocationLimit == 0) return nullptr;
+  if (m.allocationLimit != SIZE_MAX) --m.allocationLimit;
+  ++m.liveAllocations;
+  return std::malloc(size);
+}
+
+void ReleaseMemory(void* block) {
+  if (block == nullptr) return;
+  --machine().liveAllocations;
+  std::free(block);
+}
+
+}  // namespace platform

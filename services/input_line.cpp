@@ -1,0 +1,119 @@
+// InputLine: the prompt, then the line editor drawn on the screen.
+#include "services/console.h"
+#include "services/keyboard.h"
+#include "services/line_editor.h"
+#include "services/run_time_error.h"
+#include "services/session.h"
+
+namespace services {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+
+// Where the edited line is drawn: it starts where the prompt left the
+// cursor and runs on across rows; it moves up when the text view scrolls.
+class LineView {
+ public:
+  LineView() : start_(platform::GetCursorPosition()) {}
+
+  void Draw(const LineEditor& editor) {
+    const Session& session = TheSession();
+    // One cell past the text, for the cursor after the last character.
+    MakeRoom(editor.length() + 1);
+    static const uint8_t kBlank = 0x20;
+    for (size_t i = 0; i < drawn_ || i < editor.length(); ++i) {
+      const uint8_t* character = i < editor.length() ? editor.bytes() + i : &kBlank;
+      platform::WriteCharacters(At(i), character, 1, session.attribute);
+    }
+    drawn_ = editor.length();
+    platform::SetCursorPosition(At(editor.cursor()));
+  }
+
+  // Puts the cursor after the text; true when that is already the start of
+  // the row below it, because the text filled its last row.
+  bool PlaceCursorAfter(const LineEditor& editor) {
+    platform::CursorPosition after = At(editor.length());
+    platform::SetCursorPosition(after);
+    return editor.length() > 0 && after.column == 0;
+  }
+
+ private:
+  // The screen cell of character `index` of the line.
+  [[nodiscard]] platform::CursorPosition At(size_t index) const {
+    size_t columns = TheSession().columns;
+    size_t offset = start_.column + index;
+    return {uint8_t(start_.row + offset / columns), uint8_t(offset % columns)};
+  }
+
+  // Scrolls the text view until `cells` cells from the start fit in it.
+  void MakeRoom(size_t cells) {
+    uint8_t bottom = uint8_t(TheSession().rows - 2);
+    while (At(cells - 1).row > bottom && start_.row > 0) {
+      platform::SetCursorPosition({bottom, 0});
+      NewLine();
+      --start_.row;
+    }
+  }
+
+  platform::CursorPosition start_;
+  size_t drawn_ = 0;
+};
+
+// The next key for the editor: a keystroke from the keyboard, or a byte of
+// redirected standard input; false at the end of that input.
+class KeySource {
+ public:
+  bool Next(platform::Keystroke& keystroke, const void* caller) {
+    if (platform::StandardInputIsConsole()) {
+      keystroke = platform::ReadKeystroke();
+      return true;
+    }
+    uint8_t byte = 0;
+    do {
+      platform::DeviceStatus status{};
+      bool got = platform::ReadStandardInput(byte, status);
+      CheckDevice(status, caller);
+      if (!got) return false;
+      // A line feed ends a line too, except the one of a CR LF pair.
+    } while (byte == kLineFeed && afterCarriageReturn_);
+    afterCarriageReturn_ = byte == kCarriageReturn;
+    keystroke = byte == kLineFeed ? kCarriageReturn : byte;
+    return true;
+  }
+
+ private:
+  bool afterCarriageReturn_ = false;
+};
+
+}  // namespace
+
+void InputLine(TextView prompt, Text& variable, LineEnd end) {
+  const void* caller = KESTROVA_CALLER();
+  PrintText(prompt);
+  TakeOverScreen();
+  ShowCursor();
+  LineEditor editor;
+  LineView view;
+  KeySource keys;
+  LineEditor::Outcome outcome = LineEditor::Outcome::Editing;
+  while (outcome == LineEditor::Outcome::Editing) {
+    platform::Keystroke keystroke = 0;
+    if (!keys.Next(keystroke, caller)) {
+      RaiseRunTimeError(RunTimeError::InputPastEndOfFile, caller);
+    }
+    outcome = editor.Feed(keystroke);
+    view.Draw(editor);
+  }
+  bool onRowBelow = view.PlaceCursorAfter(editor);
+  if (outcome == LineEditor::Outcome::Broken) RaiseBreak();
+  variable = Text(TextView(editor.bytes(), editor.length()));
+  if (!platform::StandardOutputIsConsole()) {
+    PrintText(variable);
+    if (end == LineEnd::NewLine) PrintText("\r\n");
+  }
+  if (end == LineEnd::NewLine && !onRowBelow) NewLine();
+}
+
+}  // namespace services

@@ -1,0 +1,120 @@
+#include "services/run_time_error.h"
+
+#include "services/session.h"
+
+namespace services {
+
+namespace {
+
+// The texts, in the order of RunTimeError.
+constexpr TextView kErrorTexts[] = {
+    "Illegal function call",   // IllegalFunctionCall
+    "Out of memory",           // OutOfMemory
+    "Input past end of file",  // InputPastEndOfFile
+    "Permission denied",       // PermissionDenied
+    "Device unavailable",      // DeviceUnavailable
+    "Out of paper",            // OutOfPaper
+    "Device fault",            // DeviceFault
+    "Disk not ready",          // DiskNotReady
+    "Disk-media error",        // DiskMediaError
+    "Device timeout",          // DeviceTimeout
+    "Device I/O error",        // DeviceIoError
+};
+static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) ==
+              size_t(RunTimeError::DeviceIoError) + 1);
+
+// DOS critical-error codes (low byte of DI in the handler).
+//   code  meaning                         run-time error
+struct CriticalErrorRow {
+  uint8_t code;
+  RunTimeError error;
+};
+constexpr CriticalErrorRow kCriticalErrors[] = {
+    {0x00, RunTimeError::PermissionDenied},   // write-protected disk
+    {0x01, RunTimeError::DeviceUnavailable},  // unit unknown to the driver
+    {0x02, RunTimeError::DiskNotReady},       // drive not ready
+    {0x07, RunTimeError::DiskMediaError},     // media not recognised
+    {0x09, RunTimeError::OutOfPaper},         // printer out of paper
+    {0x0A, RunTimeError::DeviceFault},        // write fault
+    {0x0D, RunTimeError::PermissionDenied},   // sharing violation
+    {0x0E, RunTimeError::PermissionDenied},   // lock violation
+};
+constexpr uint8_t kDriveNotReady = 0x02;
+
+constexpr uint8_t kExitFailure = 1;
+
+void WriteConsole(TextView text) {
+  // A console that fails while the report is written cannot be reported on.
+  platform::DeviceStatus ignored{};
+  for (size_t i = 0; i < text.length(); ++i) {
+    platform::WriteConsoleCharacter(text[i], ignored);
+  }
+}
+
+void WriteHex(uint16_t value) {
+  uint8_t digits[4];
+  for (int i = 3; i >= 0; --i) {
+    digits[i] = uint8_t("0123456789ABCDEF"[value & 0xF]);
+    value = uint16_t(value >> 4);
+  }
+  WriteConsole({digits, 4});
+}
+
+// The end shared by an error report and a break.
+[[noreturn]] void EndAfterReport() {
+  if (platform::StandardInputIsConsole() &&
+      platform::StandardOutputIsConsole()) {
+    WriteConsole("\r\nHit any key to return to system");
+    platform::Pause(500);
+    platform::DiscardTypeAhead();
+    (void)platform::ReadKeystroke();
+    WriteConsole("\r\n");
+  }
+  EndSession(kExitFailure);
+}
+
+}  // namespace
+
+TextView RunTimeErrorText(RunTimeError error) {
+  return kErrorTexts[size_t(error)];
+}
+
+RunTimeError ErrorForCriticalError(const platform::DeviceStatus& status) {
+  if (status.errorCode == kDriveNotReady && status.characterDevice) {
+    return RunTimeError::DeviceTimeout;
+  }
+  for (const CriticalErrorRow& row : kCriticalErrors) {
+    if (row.code == status.errorCode) return row.error;
+  }
+  return RunTimeError::DeviceIoError;
+}
+
+void RaiseRunTimeError(RunTimeError error, const void* caller) {
+  WriteConsole("\r\n");
+  WriteConsole(RunTimeErrorText(error));
+  WriteConsole(" in module KESTROVA at address ");
+  WriteHex(platform::CodeSegment());
+  WriteConsole(":");
+  WriteHex(platform::CodeOffset(caller));
+  WriteConsole("\r\n");
+  EndAfterReport();
+}
+
+void RaiseBreak() {
+  platform::DiscardTypeAhead();
+  WriteConsole("*Break*");
+  EndAfterReport();
+}
+
+void FailOutsideLogic(TextView message) {
+  WriteConsole("\r\n");
+  WriteConsole(message);
+  WriteConsole("\r\n");
+  EndSession(kExitFailure);
+}
+
+void CheckDevice(const platform::DeviceStatus& status, const void* caller) {
+  if (status.failed) RaiseRunTimeError(ErrorForCriticalError(status), caller);
+}
+
+}  // namespace services

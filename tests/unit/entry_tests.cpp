@@ -1,0 +1,38 @@
+// Mode choice from the command tail, and the end of a run.
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+struct TailCase {
+  const char* tail;
+  bool searchMode;
+};
+
+class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandTailTest, ChoosesTheMode) {
+  sim::Machine& machine = sim::Reset();
+  machine.commandTail = std::string(GetParam().tail);
+  machine.commandTail.push_back('\r');
+  machine.Type("\r");  // ends the prompt, or the title screen's wait
+  for (int i = 0; i < 5; ++i) machine.Type("k");
+  EXPECT_EQ(sim::Run(app::RunKestrova), 0);
+  EXPECT_EQ(!machine.children.empty(), GetParam().searchMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, CommandTailTest,
+                         ::testing::Values(TailCase{"", false},
+                                           TailCase{" /S", true},
+                                           TailCase{"/S", true},
+                                           TailCase{"    /S", true},
+                                           TailCase{" /s", true},
+                                           TailCase{" /S ", false},
+                                           TailCase{" /S X", false},
+                                           TailCase{"\t/S", false},
+                                           TailCase{" -S", false},
+                                           TailCase{" /X", false}));
+
+}  // namespace
