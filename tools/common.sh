@@ -1,0 +1,18 @@
+# Shared by run.sh and test.sh: the Debian packages and how to install them.
+BUILD_PACKAGES=(g++ cmake make)
+TEST_PACKAGES=(libgtest-dev g++-multilib binutils dosbox mtools dosfstools
+  libvterm-dev tmux attr)
+
+install_packages() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
