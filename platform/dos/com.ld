@@ -1,0 +1,48 @@
+/* Layout of a flat .COM program: DOS loads the file at offset 100h of one
+   segment (after the PSP) and jumps to its first byte. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+/* The stack lives in the image, so that shrinking the memory block to the
+   image around EXEC never cuts it off. */
+STACK_SIZE = 2048;
+
+SECTIONS
+{
+  . = 0x100;
+  .text : {
+    KEEP(*(.text.start))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .init_array : {
+    __init_array_start = .;
+    KEEP(*(SORT(.init_array.*)))
+    KEEP(*(.init_array))
+    __init_array_end = .;
+  }
+  .data : { *(.data .data.*) }
+  __file_end = .;
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(16);
+    __stack_bottom = .;
+    . += STACK_SIZE;
+    __stack_top = .;
+    __bss_end = .;
+  }
+  /* Paragraphs from the PSP to the end of the stack: what the program
+     needs of its memory block. */
+  __image_paragraphs = (__bss_end + 15) / 16;
+
+  /DISCARD/ : {
+    *(.comment) *(.note*) *(.eh_frame*) *(.gnu.*) *(.debug*)
+    *(.fini_array*) *(.dtors*) *(.got*) *(.interp) *(.dynamic)
+  }
+}
+
+ASSERT(_start == 0x100, "the entry must be the first byte at 100h")
+ASSERT(__bss_end <= 0x10000, "the program does not fit in one 64 KiB segment")

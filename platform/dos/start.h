@@ -1,0 +1,7 @@
+// The start-up code of every .COM program built with kestrova_add_com.
+#pragma once
+
+// Each program defines DosMain. The start-up code calls it once the memory
+// block is known to hold the image and its stack, the BSS is zeroed, the
+// stack is inside the image and the static constructors have run.
+extern "C" [[noreturn]] void DosMain();
