@@ -108,6 +108,11 @@ Keyboard& TheKeyboard() { return sim::TheMachine().keyboard; }
 void GatherKeys(KeyWait wait) {
   sim::Machine& machine = sim::TheMachine();
   if (wait == KeyWait::NoWait || machine.keyboard.size() > 0) return;
+  if (!machine.keysLater.empty()) {
+    machine.keyboard.Push(machine.keysLater.front());
+    machine.keysLater.pop_front();
+    return;
+  }
   if (++machine.emptyKeyWaits > sim::kStarvedAfter) throw sim::KeyboardStarved{};
 }
 

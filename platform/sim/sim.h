@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,6 +43,10 @@ struct Machine {
 
   pc::Screen screen;
   pc::Keyboard keyboard;
+
+  // Keys the user presses only once the program waits with an empty
+  // keyboard buffer, one at a time; typed-ahead keys go to `keyboard`.
+  std::deque<platform::Keystroke> keysLater;
 
   platform::DosVersion dosVersion{6, 22};
   std::string commandTail;  // raw bytes, as at PSP offset 81h

@@ -36,3 +36,27 @@ INSTANTIATE_TEST_SUITE_P(Tails, CommandTailTest,
                                            TailCase{" /X", false}));
 
 }  // namespace
+
+namespace {
+
+TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
+  struct { std::string tail; std::string switchText; } cases[] = {
+      {std::string(" /S\0junk\r", 9), "/S"},
+      {"  \x84/s\xE1 x\r", "\x84/S\xE1 X"},
+      {"   \r", ""},
+      {"", ""},
+      {std::string(126, 'a') + "\r", std::string(126, 'A')},
+      {std::string(127, 'b'), std::string(127, 'B')},  // no CR within the area
+  };
+  for (const auto& each : cases) {
+    sim::Machine& machine = sim::Reset();
+    machine.commandTail = each.tail;
+    machine.Type("\r12345");  // enough for either mode
+    EXPECT_EQ(sim::Run(app::RunKestrova), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(app::switchText.bytes()),
+                          app::switchText.length()),
+              each.switchText);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// DOSSTATE: appends one line to STATE.TXT in the current directory with the
+// BREAK setting and the 1Bh, 23h and 24h vectors, then the command tail.
+// Run before and after a program, and as COMSPEC (then the tail is the
+// command line the program handed over), it shows what the program left
+// and what a child sees. "DOSSTATE ON" or "DOSSTATE OFF" sets BREAK instead.
+#include "platform/dos/start.h"
+#include "tests/dos/helpers/helper_calls.h"
+
+namespace {
+
+constexpr uint8_t kVectors[] = {0x1B, 0x23, 0x24};
+
+// Four upper-case hexadecimal digits.
+void AppendHex(char*& out, uint16_t value) {
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  }
+}
+
+void AppendString(char*& out, const char* text) {
+  while (*text != 0) *out++ = *text++;
+}
+
+[[nodiscard]] bool TailIs(const char* tail, const char* word) {
+  unsigned i = 0;
+  while (tail[i] == ' ') ++i;
+  unsigned j = 0;
+  for (; word[j] != 0; ++i, ++j) {
+    if ((tail[i] & ~0x20) != word[j]) return false;
+  }
+  return tail[i] == 0 || tail[i] == ' ';
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosMain() {
+  char tail[128];
+  helper::ReadCommandTail(tail);
+  if (TailIs(tail, "ON") || TailIs(tail, "OFF")) {
+    dos::SetBreakChecking(TailIs(tail, "ON"));
+    dos::Exit(0);
+  }
+  char line[256];
+  char* out = line;
+  AppendString(out, dos::GetBreakChecking() ? "BREAK=ON " : "BREAK=OFF");
+  for (uint8_t vector : kVectors) {
+    dos::FarPointer handler = dos::GetVector(vector);
+    AppendString(out, " ");
+    AppendHex(out, vector);
+    AppendString(out, "=");
+    AppendHex(out, handler.segment);
+    AppendString(out, ":");
+    AppendHex(out, handler.offset);
+  }
+  AppendString(out, " |");
+  AppendString(out, tail);
+  AppendString(out, "\r\n");
+  *out = 0;
+
+  dos::HandleResult file = helper::OpenFileForWriting("STATE.TXT");
+  if (file.failed) file = helper::CreateFile("STATE.TXT");
+  if (file.failed) dos::Exit(2);
+  helper::SeekToEnd(file.value);
+  helper::WriteString(file.value, line);
+  helper::CloseFile(file.value);
+  dos::Exit(0);
+}

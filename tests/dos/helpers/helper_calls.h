@@ -1,0 +1,143 @@
+// The BIOS and DOS calls that only the test helpers need, in the style of
+// platform/dos/dos_calls.h: one small function per call.
+//
+//   int 10h AX=1112h       load the 8x8 font (43 rows on EGA, 50 on VGA)
+//   int 10h AH=12h BL=30h  select 200, 350 or 400 scan lines (VGA)
+//   int 16h AH=05h         put a keystroke into the keyboard buffer
+//   int 21h AH=3Ch         create a file
+//   int 21h AH=3Dh         open a file
+//   int 21h AH=3Eh         close a handle
+//   int 21h AX=4202h       move the file pointer to the end
+//   int 21h AX=4B00h       load and execute a program
+//   int 21h AH=4Dh         exit code of the last child
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/dos/dos_calls.h"
+
+namespace helper {
+
+// The low 16 bits of a near pointer: its offset in our segment.
+[[nodiscard]] inline uint16_t Offset(const void* address) {
+  return uint16_t(reinterpret_cast<uintptr_t>(address));
+}
+
+// int 10h AX=1112h BL=0: the 8x8 font in block 0; the BIOS recomputes the
+// row count from the scan lines of the mode in force.
+inline void LoadSmallFont() { dos::CallVideo({0x1112, 0x0000, 0, 0}); }
+
+// int 10h AH=12h BL=30h: scan lines for the next mode set (AL=0 200,
+// 1 350, 2 400).
+inline void SelectScanLines(uint8_t choice) {
+  dos::CallVideo({uint16_t(0x1200 | choice), 0x0030, 0, 0});
+}
+
+// int 16h AH=05h: CH scan code, CL character; AL=0 when it was stored,
+// 1 when the buffer is full.
+[[nodiscard]] inline bool StoreKeystroke(uint16_t keystroke) {
+  uint16_t ax = 0x0500;
+  asm volatile("int $0x16" : "+a"(ax) : "c"(keystroke) : "cc", "memory");
+  return uint8_t(ax) == 0;
+}
+
+// int 21h AH=3Ch: create (or truncate) the file named at DS:DX.
+[[nodiscard]] inline dos::HandleResult CreateFile(const char* name) {
+  uint16_t ax = 0x3C00;
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(failed)
+               : "c"(uint16_t(0)), "d"(Offset(name))
+               : "memory");
+  return {ax, failed};
+}
+
+// int 21h AH=3Dh AL=1: open the file named at DS:DX for writing.
+[[nodiscard]] inline dos::HandleResult OpenFileForWriting(const char* name) {
+  uint16_t ax = 0x3D01;
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(failed)
+               : "d"(Offset(name))
+               : "memory");
+  return {ax, failed};
+}
+
+// int 21h AH=3Eh: close a handle.
+inline void CloseFile(uint16_t handle) {
+  uint16_t ax = 0x3E00;
+  asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "cc", "memory");
+}
+
+// int 21h AX=4202h: move the file pointer to the end (CX:DX = 0 from it).
+inline void SeekToEnd(uint16_t handle) {
+  uint16_t ax = 0x4202;
+  asm volatile("int $0x21"
+               : "+a"(ax)
+               : "b"(handle), "c"(uint16_t(0)), "d"(uint16_t(0))
+               : "cc", "memory");
+}
+
+// The parameter block of EXEC: environment (0: a copy of ours), command
+// tail and the two file control blocks.
+struct ExecParameters {
+  uint16_t environment;
+  dos::FarPointer tail;
+  dos::FarPointer firstFcb;
+  dos::FarPointer secondFcb;
+};
+static_assert(sizeof(ExecParameters) == 14);
+
+// int 21h AX=4B00h: run the program named at DS:DX with the block at ES:BX.
+// DOS 2 keeps no register but CS:IP, and the child may change the upper
+// halves of the 32-bit registers that gcc relies on, so they are saved on
+// the stack and the stack itself is found again through CS.
+[[nodiscard]] inline dos::HandleResult Execute(const char* program,
+                                               const ExecParameters& block) {
+  static uint32_t savedStack;
+  uint16_t ax = 0x4B00, dx = Offset(program);
+  bool failed;
+  asm volatile(
+      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushl %%ebx\n\t"
+      "movl %%esp, %%cs:%[saved]\n\t"
+      "int $0x21\n\t"
+      "movw %%cs, %%bx\n\t"
+      "movw %%bx, %%ss\n\t"
+      "movl %%cs:%[saved], %%esp\n\t"
+      "movw %%bx, %%ds\n\t"
+      "movw %%bx, %%es\n\t"
+      "popl %%ebx\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
+      : "+a"(ax), "+d"(dx), "=@ccc"(failed), [saved] "=m"(savedStack)
+      : "b"(Offset(&block))
+      : "cx", "memory");
+  return {ax, failed};
+}
+
+// int 21h AH=4Dh: the exit code of the child that ended last (AL).
+[[nodiscard]] inline uint8_t ChildExitCode() {
+  uint16_t ax = 0x4D00;
+  asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+  return uint8_t(ax);
+}
+
+// The command tail at PSP:81h as a NUL-terminated string in `tail` (at most
+// 127 bytes, cut at the carriage return).
+inline void ReadCommandTail(char (&tail)[128]) {
+  uint16_t segment = dos::CodeSegment();
+  unsigned length = 0;
+  for (; length < 127; ++length) {
+    uint8_t byte = dos::PeekByte(segment, uint16_t(0x81 + length));
+    if (byte == '\r') break;
+    tail[length] = char(byte);
+  }
+  tail[length] = 0;
+}
+
+// Writes a NUL-terminated string to a handle.
+inline void WriteString(uint16_t handle, const char* text) {
+  uint16_t length = 0;
+  while (text[length] != 0) ++length;
+  (void)dos::Write(handle, text, length);
+}
+
+}  // namespace helper
