@@ -19,13 +19,15 @@ struct Listing {
   TextView prefix;
 };
 
-//  announcement                                  prefix
+// clang-format off
 constexpr Listing kListings[] = {
+    //  announcement                              prefix
     {"Press a key for hidden file list...",       "DIR/A:H/P "},
     {"Press a key for system file list...",       "DIR/A:S/P "},
     {"Press a key for read-only file list...",    "DIR/A:R/P "},
     {"Press a key for ALL files list...",         "DIR/A/P "},
 };
+// clang-format on
 
 }  // namespace
 

@@ -119,17 +119,17 @@ void WriteStandardOutput(const uint8_t* bytes, size_t count,
 void WriteConsoleCharacter(uint8_t character, DeviceStatus& status);
 
 enum class ProgramResult {
-  Ended,          // the program ran; its outcome is not examined
-  CannotStart,    // missing or unusable
-  OutOfMemory,    // DOS had too little memory for it
-  ArenaDamaged,   // the memory chain was found damaged around the run
-  HeapDamaged,    // our own heap was found damaged around the run
+  Ended,         // the program ran; its outcome is not examined
+  CannotStart,   // missing or unusable
+  OutOfMemory,   // DOS had too little memory for it
+  ArenaDamaged,  // the memory chain was found damaged around the run
+  HeapDamaged,   // our own heap was found damaged around the run
 };
 
 // Runs `program` with the command tail `tail` and waits for its end. Gives
 // back the memory not in use for the run and takes it again afterwards.
-[[nodiscard]] ProgramResult RunProgram(const char* program,
-                                       const uint8_t* tail, size_t length);
+[[nodiscard]] ProgramResult RunProgram(const char* program, const uint8_t* tail,
+                                       size_t length);
 
 // Waits about `milliseconds`, without burning a core where the host allows.
 void Pause(unsigned milliseconds);

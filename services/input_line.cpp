@@ -24,7 +24,8 @@ class LineView {
     MakeRoom(editor.length() + 1);
     static const uint8_t kBlank = 0x20;
     for (size_t i = 0; i < drawn_ || i < editor.length(); ++i) {
-      const uint8_t* character = i < editor.length() ? editor.bytes() + i : &kBlank;
+      const uint8_t* character =
+          i < editor.length() ? editor.bytes() + i : &kBlank;
       platform::WriteCharacters(At(i), character, 1, session.attribute);
     }
     drawn_ = editor.length();

@@ -19,7 +19,9 @@ class Optional {
 
 constexpr struct AbsentTag {
   template <typename T>
-  constexpr operator Optional<T>() const { return {}; }
+  constexpr operator Optional<T>() const {
+    return {};
+  }
 } kAbsent;
 
 }  // namespace services

@@ -63,13 +63,16 @@ void RunCommand(TextView commandLine) {
   if (!platform::GetEnvironment("COMSPEC", program, sizeof program)) {
     const char* fallback = platform::DefaultInterpreter();
     size_t i = 0;
-    for (; fallback[i] != 0 && i + 1 < sizeof program; ++i) program[i] = fallback[i];
+    for (; fallback[i] != 0 && i + 1 < sizeof program; ++i)
+      program[i] = fallback[i];
     program[i] = 0;
   }
   uint8_t tail[platform::kCommandTailCapacity];
   size_t length = 0;
-  for (size_t i = 0; i < kInterpreterSwitch.length(); ++i) tail[length++] = kInterpreterSwitch[i];
-  for (size_t i = 0; i < commandLine.length(); ++i) tail[length++] = commandLine[i];
+  for (size_t i = 0; i < kInterpreterSwitch.length(); ++i)
+    tail[length++] = kInterpreterSwitch[i];
+  for (size_t i = 0; i < commandLine.length(); ++i)
+    tail[length++] = commandLine[i];
 
   TakeOverScreen();
   ShowCursor();

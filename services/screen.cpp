@@ -31,9 +31,8 @@ void ReadGeometry() {
 
 void ScrollTextView() {
   const Session& session = TheSession();
-  platform::ScrollUp(
-      1, {0, 0, TextViewBottom(), uint8_t(session.columns - 1)},
-      session.attribute);
+  platform::ScrollUp(1, {0, 0, TextViewBottom(), uint8_t(session.columns - 1)},
+                     session.attribute);
 }
 
 bool StandardOutputRedirected() { return !platform::StandardOutputIsConsole(); }
@@ -49,14 +48,16 @@ void WriteRedirected(TextView text, const void* caller) {
 bool PutText(TextView text) {
   const Session& session = TheSession();
   platform::CursorPosition cursor = platform::GetCursorPosition();
-  if (cursor.column > 0 && text.length() > size_t(session.columns - cursor.column)) {
+  if (cursor.column > 0 &&
+      text.length() > size_t(session.columns - cursor.column)) {
     NewLine();
   }
   bool endedAtRowEnd = false;
   for (size_t written = 0; written < text.length();) {
     cursor = platform::GetCursorPosition();
     size_t room = session.columns - cursor.column;
-    size_t count = text.length() - written < room ? text.length() - written : room;
+    size_t count =
+        text.length() - written < room ? text.length() - written : room;
     platform::WriteCharacters(cursor, text.bytes() + written, count,
                               session.attribute);
     written += count;
@@ -91,7 +92,8 @@ void TakeOverScreen() {
 void HideCursor() {
   Session& session = TheSession();
   if (session.cursorHidden) return;
-  platform::SetCursorShape(session.cursorShapeFound | platform::kCursorHiddenBit);
+  platform::SetCursorShape(session.cursorShapeFound |
+                           platform::kCursorHiddenBit);
   session.cursorHidden = true;
 }
 
@@ -126,10 +128,9 @@ void ClearScreen() {
   TakeOverScreen();
   HideCursor();
   const Session& session = TheSession();
-  platform::ScrollUp(0,
-                     {0, 0, uint8_t(session.rows - 1),
-                      uint8_t(session.columns - 1)},
-                     session.attribute);
+  platform::ScrollUp(
+      0, {0, 0, uint8_t(session.rows - 1), uint8_t(session.columns - 1)},
+      session.attribute);
   platform::SetCursorPosition({0, 0});
 }
 
@@ -186,11 +187,12 @@ void SetColor(Optional<int> foreground, Optional<int> background,
   if (foreground.present()) {
     int value = foreground.value();
     // 16 to 31 are the blinking forms of 0 to 15.
-    attribute = uint8_t((attribute & 0x70) | (value & 0x0F) |
-                        (value >= 16 ? 0x80 : 0));
+    attribute =
+        uint8_t((attribute & 0x70) | (value & 0x0F) | (value >= 16 ? 0x80 : 0));
   }
   if (background.present()) {
-    attribute = uint8_t((attribute & 0x8F) | ((background.value() & 0x07) << 4));
+    attribute =
+        uint8_t((attribute & 0x8F) | ((background.value() & 0x07) << 4));
   }
   session.attribute = attribute;
   if (border.present()) platform::SetBorderColor(uint8_t(border.value()));

@@ -28,8 +28,7 @@ Screen::Screen(uint8_t columns, uint8_t rows, uint8_t mode,
       rows_(rows),
       mode_(mode),
       cells_(size_t(columns) * rows,
-             Cell{kBlank, kDefaultAttribute, content == StartContent::Blank}) {
-}
+             Cell{kBlank, kDefaultAttribute, content == StartContent::Blank}) {}
 
 const Cell& Screen::at(uint8_t row, uint8_t column) const {
   return cells_[size_t(row) * columns_ + column];
@@ -74,9 +73,8 @@ void Screen::ScrollUp(uint8_t lines, platform::Window window,
   }
 }
 
-void Screen::Write(platform::CursorPosition position,
-                   const uint8_t* characters, size_t count,
-                   uint8_t attribute) {
+void Screen::Write(platform::CursorPosition position, const uint8_t* characters,
+                   size_t count, uint8_t attribute) {
   if (position.row >= rows_) return;
   for (size_t i = 0; i < count && position.column + i < columns_; ++i) {
     cell(position.row, uint8_t(position.column + i)) =

@@ -32,7 +32,8 @@ struct ChildRun {
 struct Machine;
 // Plays the child program. Its output goes through the teletype; it may
 // take keys from the keyboard.
-using Interpreter = std::function<platform::ProgramResult(const ChildRun&, Machine&)>;
+using Interpreter =
+    std::function<platform::ProgramResult(const ChildRun&, Machine&)>;
 
 // A small interpreter: "PAUSE > NUL" takes one key, and any other command
 // line is echoed as one line of output.

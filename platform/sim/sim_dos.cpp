@@ -17,7 +17,8 @@ DosVersion GetDosVersion() { return machine().dosVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
   const std::string& tail = machine().commandTail;
-  size_t length = tail.size() < kCommandTailCapacity ? tail.size() : kCommandTailCapacity;
+  size_t length =
+      tail.size() < kCommandTailCapacity ? tail.size() : kCommandTailCapacity;
   std::memcpy(bytes, tail.data(), length);
   return length;
 }
@@ -25,7 +26,8 @@ size_t GetCommandTail(uint8_t* bytes) {
 bool GetEnvironment(const char* name, char* value, size_t capacity) {
   auto found = machine().environment.find(name);
   if (found == machine().environment.end() || capacity == 0) return false;
-  size_t length = found->second.size() < capacity - 1 ? found->second.size() : capacity - 1;
+  size_t length =
+      found->second.size() < capacity - 1 ? found->second.size() : capacity - 1;
   std::memcpy(value, found->second.data(), length);
   value[length] = 0;
   return true;
@@ -50,7 +52,8 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   return true;
 }
 
-void WriteStandardOutput(const uint8_t* bytes, size_t count, DeviceStatus& status) {
+void WriteStandardOutput(const uint8_t* bytes, size_t count,
+                         DeviceStatus& status) {
   sim::Machine& m = machine();
   if (m.failNextWrite) {
     status = *m.failNextWrite;
@@ -71,9 +74,11 @@ void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   }
 }
 
-ProgramResult RunProgram(const char* program, const uint8_t* tail, size_t length) {
+ProgramResult RunProgram(const char* program, const uint8_t* tail,
+                         size_t length) {
   sim::Machine& m = machine();
-  sim::ChildRun run{program, std::string(reinterpret_cast<const char*>(tail), length)};
+  sim::ChildRun run{program,
+                    std::string(reinterpret_cast<const char*>(tail), length)};
   m.children.push_back(run);
   m.breakCheckingDuringChildren.push_back(m.breakChecking);
   m.ownHandlersDuringChildren.push_back(m.ownHandlersInstalled);

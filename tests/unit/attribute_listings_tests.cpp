@@ -15,9 +15,9 @@ void TypeDirectoryAndKeys(sim::Machine& machine, const std::string& typed) {
 }
 
 std::vector<std::string> ExpectedCommandLines(const std::string& typed) {
-  return {"PAUSE > NUL", "DIR/A:H/P " + typed, "PAUSE > NUL",
-          "DIR/A:S/P " + typed, "PAUSE > NUL", "DIR/A:R/P " + typed,
-          "PAUSE > NUL", "DIR/A/P " + typed, "PAUSE > NUL"};
+  return {"PAUSE > NUL",        "DIR/A:H/P " + typed, "PAUSE > NUL",
+          "DIR/A:S/P " + typed, "PAUSE > NUL",        "DIR/A:R/P " + typed,
+          "PAUSE > NUL",        "DIR/A/P " + typed,   "PAUSE > NUL"};
 }
 
 class ListingsTest : public SimTest {
@@ -60,8 +60,10 @@ TEST_F(ListingsTest, RunsTheNineCommandsAndEndsOnAClearScreen) {
       "Press a key to continue...",
   };
   ASSERT_GE(lines.size(), 15u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 14), expected);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(machine().Row(row), std::string(80, ' '));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.begin() + 14),
+            expected);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(machine().Row(row), std::string(80, ' '));
   EXPECT_TRUE(CursorVisible());
 }
 
@@ -96,9 +98,10 @@ TEST_F(ListingsTest, RefusesADirectoryOf115CharactersAfterTheFirstKeyWait) {
   EXPECT_EQ(CommandLines(), std::vector<std::string>{"PAUSE > NUL"});
   const std::string& out = machine().standardOutput;
   EXPECT_EQ(out.substr(0, kPrompt.size()), kPrompt);
-  EXPECT_NE(out.find("Press a key for hidden file list...\r\n"
-                     "\r\nIllegal function call in module KESTROVA at address 0ABC:"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("Press a key for hidden file list...\r\n"
+               "\r\nIllegal function call in module KESTROVA at address 0ABC:"),
+      std::string::npos)
       << out;
 }
 
@@ -115,13 +118,16 @@ struct StartFailureCase {
   const char* report;
 };
 
-class InterpreterFailureTest : public ListingsTest,
-                               public ::testing::WithParamInterface<StartFailureCase> {};
+class InterpreterFailureTest
+    : public ListingsTest,
+      public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(InterpreterFailureTest, EndsAtTheFirstKeyWait) {
   machine().standardOutputIsConsole = false;
   platform::ProgramResult result = GetParam().result;
-  machine().interpreter = [result](const sim::ChildRun&, sim::Machine&) { return result; };
+  machine().interpreter = [result](const sim::ChildRun&, sim::Machine&) {
+    return result;
+  };
   TypeDirectoryAndKeys(machine(), "C:\\");
   EXPECT_EQ(RunKestrova(" /S"), 1);
   EXPECT_EQ(machine().children.size(), 1u);
@@ -136,8 +142,9 @@ TEST_P(InterpreterFailureTest, EndsAtTheFirstKeyWait) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, InterpreterFailureTest,
     ::testing::Values(
-        StartFailureCase{platform::ProgramResult::CannotStart,
-                         "\r\nIllegal function call in module KESTROVA at address "},
+        StartFailureCase{
+            platform::ProgramResult::CannotStart,
+            "\r\nIllegal function call in module KESTROVA at address "},
         StartFailureCase{platform::ProgramResult::OutOfMemory,
                          "\r\nOut of memory in module KESTROVA at address "},
         StartFailureCase{platform::ProgramResult::ArenaDamaged,
@@ -164,7 +171,8 @@ TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
       lastRow = m.Row(25);
     }
     if (run.tail != "/C DIR/A:H/P C:") return sim::PlayInterpreter(run, m);
-    m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6, 0x07);
+    m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6,
+                   0x07);
     m.screen.cursor = {24, 6};
     return platform::ProgramResult::Ended;
   };
@@ -173,7 +181,8 @@ TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
   // The announcement went on the last row of the text view, which its new
   // line scrolled up; the last row lies outside the view and keeps what the
   // command left there.
-  EXPECT_EQ(announcementRow.substr(0, 36), "Press a key for system file list... ");
+  EXPECT_EQ(announcementRow.substr(0, 36),
+            "Press a key for system file list... ");
   EXPECT_EQ(cursorRow, std::string(80, ' '));
   EXPECT_EQ(lastRow.substr(0, 7), "status ");
 }

@@ -23,24 +23,23 @@ TEST_P(CommandTailTest, ChoosesTheMode) {
   EXPECT_EQ(!machine.children.empty(), GetParam().searchMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, CommandTailTest,
-                         ::testing::Values(TailCase{"", false},
-                                           TailCase{" /S", true},
-                                           TailCase{"/S", true},
-                                           TailCase{"    /S", true},
-                                           TailCase{" /s", true},
-                                           TailCase{" /S ", false},
-                                           TailCase{" /S X", false},
-                                           TailCase{"\t/S", false},
-                                           TailCase{" -S", false},
-                                           TailCase{" /X", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CommandTailTest,
+    ::testing::Values(TailCase{"", false}, TailCase{" /S", true},
+                      TailCase{"/S", true}, TailCase{"    /S", true},
+                      TailCase{" /s", true}, TailCase{" /S ", false},
+                      TailCase{" /S X", false}, TailCase{"\t/S", false},
+                      TailCase{" -S", false}, TailCase{" /X", false}));
 
 }  // namespace
 
 namespace {
 
 TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
-  struct { std::string tail; std::string switchText; } cases[] = {
+  struct {
+    std::string tail;
+    std::string switchText;
+  } cases[] = {
       {std::string(" /S\0junk\r", 9), "/S"},
       {"  \x84/s\xE1 x\r", "\x84/S\xE1 X"},
       {"   \r", ""},
@@ -53,9 +52,10 @@ TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
     machine.commandTail = each.tail;
     machine.Type("\r12345");  // enough for either mode
     EXPECT_EQ(sim::Run(app::RunKestrova), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(app::switchText.bytes()),
-                          app::switchText.length()),
-              each.switchText);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(app::switchText.bytes()),
+                    app::switchText.length()),
+        each.switchText);
   }
 }
 

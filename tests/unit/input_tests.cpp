@@ -27,12 +27,15 @@ std::string Edit(const EditCase& c) {
   feed(c.typedFirst);
   for (Keystroke key : c.keys) (void)editor.Feed(key);
   feed(c.typedAfter);
-  return std::string(reinterpret_cast<const char*>(editor.bytes()), editor.length());
+  return std::string(reinterpret_cast<const char*>(editor.bytes()),
+                     editor.length());
 }
 
 class LineEditorTest : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(LineEditorTest, EditsLikeADosLine) { EXPECT_EQ(Edit(GetParam()), GetParam().line); }
+TEST_P(LineEditorTest, EditsLikeADosLine) {
+  EXPECT_EQ(Edit(GetParam()), GetParam().line);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditorTest,
@@ -51,13 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ControlCharactersIgnored", "a", {0x0F09, 0x1A1A}, "b", "ab"},
         EditCase{"FunctionKeysIgnored", "a", {0x3B00, 0x8D00}, "b", "ab"},
         EditCase{"CodePageBytes", "", {0x0084, 0x00E0}, "", "\x84\xE0"},
-        EditCase{"RefusedPast255", std::string(255, 'x'), {}, "yz", std::string(255, 'x')},
-        EditCase{"RoomAgainAfterBackspace", std::string(255, 'x'), {kBackspace}, "yz",
+        EditCase{"RefusedPast255",
+                 std::string(255, 'x'),
+                 {},
+                 "yz",
+                 std::string(255, 'x')},
+        EditCase{"RoomAgainAfterBackspace",
+                 std::string(255, 'x'),
+                 {kBackspace},
+                 "yz",
                  std::string(254, 'x') + "y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineEditorOutcomeTest, EnterEndsAnywhereAndBreakKeysBreak) {
-  struct { Keystroke key; services::LineEditor::Outcome outcome; } cases[] = {
+  struct {
+    Keystroke key;
+    services::LineEditor::Outcome outcome;
+  } cases[] = {
       {0x1C0D, services::LineEditor::Outcome::Entered},
       {0xE00D, services::LineEditor::Outcome::Entered},  // keypad Enter
       {0x2E03, services::LineEditor::Outcome::Broken},   // Ctrl-C
@@ -74,7 +87,8 @@ TEST(LineEditorOutcomeTest, EnterEndsAnywhereAndBreakKeysBreak) {
 
 class InputLineTest : public SimTest {};
 
-const std::string kPrompt = "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
+const std::string kPrompt =
+    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
 
 TEST_F(InputLineTest, EchoesAfterThePromptAcrossRowsAndEndsBelowTheLine) {
   machine().Type(std::string(25, 'a') + std::string(10, 'b'));
@@ -106,11 +120,13 @@ TEST_F(InputLineTest, BreakPrintsBreakAfterTheTypedTextAndEndsAfterAKey) {
     machine().Type("C:\\DOC");
     machine().Press(kHome);
     machine().Press(breakKey);
-    machine().Type("q");                 // type-ahead, discarded
+    machine().Type("q");                    // type-ahead, discarded
     machine().keysLater.push_back(0x1E61);  // pressed at "Hit any key"
     EXPECT_EQ(RunKestrova(" /S"), 1);
-    EXPECT_EQ(machine().Row(1), kPrompt + "C:\\DOC*Break*" + std::string(80 - 72, ' '));
-    EXPECT_EQ(machine().Row(2), "Hit any key to return to system" + std::string(49, ' '));
+    EXPECT_EQ(machine().Row(1),
+              kPrompt + "C:\\DOC*Break*" + std::string(80 - 72, ' '));
+    EXPECT_EQ(machine().Row(2),
+              "Hit any key to return to system" + std::string(49, ' '));
     EXPECT_EQ(machine().screen.cursor.row, 2);
     EXPECT_TRUE(machine().keysLater.empty());
     EXPECT_TRUE(machine().children.empty());
@@ -118,22 +134,26 @@ TEST_F(InputLineTest, BreakPrintsBreakAfterTheTypedTextAndEndsAfterAKey) {
   }
 }
 
-TEST_F(InputLineTest, RedirectedInputEndingBeforeACarriageReturnIsPastEndOfFile) {
+TEST_F(InputLineTest,
+       RedirectedInputEndingBeforeACarriageReturnIsPastEndOfFile) {
   machine().standardInputIsConsole = false;
   machine().standardInput = "C:\\DOCS";
   EXPECT_EQ(RunKestrova(" /S"), 1);
-  EXPECT_EQ(machine().Row(2), "Input past end of file in module KESTROVA at address 0ABC:" +
-                                  machine().Row(2).substr(58));
+  EXPECT_EQ(machine().Row(2),
+            "Input past end of file in module KESTROVA at address 0ABC:" +
+                machine().Row(2).substr(58));
   EXPECT_EQ(machine().Text().find("Hit any key"), std::string::npos);
   EXPECT_TRUE(machine().children.empty());
 }
 
 TEST_F(InputLineTest, RedirectedInputLinesEndInCrLfOrLf) {
-  for (std::string input : {"C:\\DOCS\r\n12345", "C:\\DOCS\n12345", "C:\\DOCS\r12345"}) {
+  for (std::string input :
+       {"C:\\DOCS\r\n12345", "C:\\DOCS\n12345", "C:\\DOCS\r12345"}) {
     NewMachine(80, 25);
     machine().standardInputIsConsole = false;
     machine().standardInput = input;
-    machine().Type("12345");  // the interpreter's key waits read the keyboard here
+    machine().Type(
+        "12345");  // the interpreter's key waits read the keyboard here
     EXPECT_EQ(RunKestrova(" /S"), 0);
     ASSERT_EQ(machine().children.size(), 9u);
     EXPECT_EQ(machine().children[1].tail, "/C DIR/A:H/P C:\\DOCS");
@@ -146,9 +166,13 @@ struct PollCase {
 };
 
 TEST_F(SimTest, PollKeyGivesOneByteOrZeroAndTheScanCode) {
-  const PollCase cases[] = {
-      {0x1E61, "a"}, {0x2E03, "\x03"}, {0x1C0D, "\r"}, {0x3B00, std::string("\0;", 2)},
-      {0x48E0, std::string("\0H", 2)}, {0x00E0, "\xE0"}, {0x8600, std::string("\0\x86", 2)}};
+  const PollCase cases[] = {{0x1E61, "a"},
+                            {0x2E03, "\x03"},
+                            {0x1C0D, "\r"},
+                            {0x3B00, std::string("\0;", 2)},
+                            {0x48E0, std::string("\0H", 2)},
+                            {0x00E0, "\xE0"},
+                            {0x8600, std::string("\0\x86", 2)}};
   for (const PollCase& each : cases) {
     sim::Reset().Press(each.key);
     std::string got;

@@ -30,7 +30,7 @@ class SimTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const sim::ChildRun& run : machine().children) {
       lines.push_back(run.tail.substr(0, 3) == "/C " ? run.tail.substr(3)
-                                                      : "?" + run.tail);
+                                                     : "?" + run.tail);
     }
     return lines;
   }

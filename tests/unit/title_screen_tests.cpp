@@ -45,7 +45,8 @@ class TitleScreenTest : public SimTest {
 };
 
 TEST_F(TitleScreenTest, DrawsTheLayoutCellForCellInLightGreyOnBlack) {
-  machine().screen.Write({3, 3}, reinterpret_cast<const uint8_t*>("old"), 3, 0x1E);
+  machine().screen.Write({3, 3}, reinterpret_cast<const uint8_t*>("old"), 3,
+                         0x1E);
   EXPECT_EQ(ScreenDuringWait(), GoldenTitleScreen());
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -94,20 +95,16 @@ TEST_P(TitleKeyTest, EndsTheWaitOnlyOnAKeystroke) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TitleKeyTest,
-    ::testing::Values(KeyCase{"Letter", {0x1E61}, true},
-                      KeyCase{"Enter", {0x1C0D}, true},
-                      KeyCase{"Escape", {0x011B}, true},
-                      KeyCase{"CtrlC", {0x2E03}, true},
-                      KeyCase{"F1", {0x3B00}, true},
-                      KeyCase{"ShiftF1", {0x5400}, true},
-                      KeyCase{"AltX", {0x2D00}, true},
-                      KeyCase{"GreyUp", {0x48E0}, true},
-                      KeyCase{"CtrlHome", {0x7700}, true},
-                      KeyCase{"F12", {0x8600}, true},
-                      KeyCase{"CtrlBreak", {0x0000}, false},
-                      KeyCase{"CtrlUp", {0x8D00}, false},
-                      KeyCase{"CtrlDownGrey", {0x91E0}, false},
-                      KeyCase{"CtrlBreakThenLetter", {0x0000, 0x8D00, 0x1E61}, true}),
+    ::testing::Values(
+        KeyCase{"Letter", {0x1E61}, true}, KeyCase{"Enter", {0x1C0D}, true},
+        KeyCase{"Escape", {0x011B}, true}, KeyCase{"CtrlC", {0x2E03}, true},
+        KeyCase{"F1", {0x3B00}, true}, KeyCase{"ShiftF1", {0x5400}, true},
+        KeyCase{"AltX", {0x2D00}, true}, KeyCase{"GreyUp", {0x48E0}, true},
+        KeyCase{"CtrlHome", {0x7700}, true}, KeyCase{"F12", {0x8600}, true},
+        KeyCase{"CtrlBreak", {0x0000}, false},
+        KeyCase{"CtrlUp", {0x8D00}, false},
+        KeyCase{"CtrlDownGrey", {0x91E0}, false},
+        KeyCase{"CtrlBreakThenLetter", {0x0000, 0x8D00, 0x1E61}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TitleScreenTest, ShiftsThePictureOnFortyColumnsWithoutAnError) {
@@ -126,8 +123,10 @@ TEST_F(TitleScreenTest, ShiftsThePictureOnFortyColumnsWithoutAnError) {
 }
 
 TEST_F(TitleScreenTest, SetsTheColourModeOfTheSameWidthWhenColourIsOff) {
-  struct { uint8_t foundMode, expectedMode; int sets; } cases[] = {
-      {2, 3, 1}, {0, 1, 1}, {3, 3, 0}, {7, 7, 0}};
+  struct {
+    uint8_t foundMode, expectedMode;
+    int sets;
+  } cases[] = {{2, 3, 1}, {0, 1, 1}, {3, 3, 0}, {7, 7, 0}};
   for (auto each : cases) {
     NewMachine(each.foundMode <= 1 ? 40 : 80, 25, each.foundMode);
     machine().Type("x");
@@ -144,8 +143,10 @@ TEST_F(TitleScreenTest, WritesBoxLinesToRedirectedOutputAsCrLfLines) {
   EXPECT_EQ(RunKestrova(""), 0);
   const std::string& out = machine().standardOutput;
   EXPECT_EQ(out.substr(0, 24), "\xDA" + std::string(20, '\xC4') + "\xBF\r\n");
-  EXPECT_NE(out.find("\xBA     Press any key to continue     \xBA\r\n"), std::string::npos);
-  EXPECT_NE(out.find("Kestrova v1.0 - shows hidden DOS files.\r\nUse at your own risk\r\n"),
+  EXPECT_NE(out.find("\xBA     Press any key to continue     \xBA\r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("Kestrova v1.0 - shows hidden DOS files.\r\nUse at your "
+                     "own risk\r\n"),
             std::string::npos);
   // The screen was still cleared, and nothing was drawn on it.
   EXPECT_EQ(machine().Row(7), std::string(80, ' '));
@@ -162,7 +163,8 @@ TEST_F(TitleScreenTest, RedirectedInputEndsTheWaitWithOneByte) {
 TEST_F(TitleScreenTest, RedirectedInputAtItsEndEndsAtOnceWithoutTheClear) {
   machine().standardInputIsConsole = false;
   EXPECT_EQ(RunKestrova(""), 0);
-  EXPECT_EQ(machine().Row(7).substr(27, 22), "\xDA" + std::string(20, '\xC4') + "\xBF");
+  EXPECT_EQ(machine().Row(7).substr(27, 22),
+            "\xDA" + std::string(20, '\xC4') + "\xBF");
   EXPECT_TRUE(CursorVisible());
 }
 
