@@ -1,0 +1,91 @@
+// The video and keyboard BIOS of a real PC (interrupts 10h and 16h) and
+// text video memory.
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// BIOS data area: rows minus one (EGA and later), offset of the active
+// page in video memory.
+constexpr uint16_t kBiosRowsMinusOne = 0x84;
+constexpr uint16_t kBiosPageOffset = 0x4E;
+
+constexpr uint8_t kRowsWithoutEga = 25;
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint16_t kColorVideoSegment = 0xB800;
+constexpr uint16_t kMonochromeVideoSegment = 0xB000;
+
+// Bit 7 of the mode that int 10h AH=0Fh reports is the "memory not
+// cleared" flag of the last mode set, not part of the mode.
+constexpr uint8_t kModeNumberMask = 0x7F;
+
+uint16_t RowColumn(CursorPosition position) {
+  return uint16_t(position.row << 8 | position.column);
+}
+
+uint8_t ActivePage() { return dos::GetVideoMode().page; }
+
+}  // namespace
+
+VideoState GetVideoState() {
+  dos::VideoMode video = dos::GetVideoMode();
+  uint8_t rows = kRowsWithoutEga;
+  if (dos::HasEgaOrVga()) {
+    rows = uint8_t(dos::PeekByte(dos::kBiosDataSegment, kBiosRowsMinusOne) + 1);
+  }
+  return {uint8_t(video.mode & kModeNumberMask), video.columns, rows,
+          video.page};
+}
+
+void SetVideoMode(uint8_t mode) { dos::SetVideoMode(mode); }
+
+CursorPosition GetCursorPosition() {
+  uint16_t rowColumn = dos::GetCursor(ActivePage()).rowColumn;
+  return {uint8_t(rowColumn >> 8), uint8_t(rowColumn)};
+}
+
+void SetCursorPosition(CursorPosition position) {
+  dos::SetCursorPosition(ActivePage(), RowColumn(position));
+}
+
+uint16_t GetCursorShape() { return dos::GetCursor(ActivePage()).shape; }
+
+void SetCursorShape(uint16_t shape) { dos::SetCursorShape(shape); }
+
+void ScrollUp(uint8_t lines, Window window, uint8_t attribute) {
+  dos::ScrollUp(lines, attribute, RowColumn({window.top, window.left}),
+                RowColumn({window.bottom, window.right}));
+}
+
+// Straight into text video memory: one word per cell, character then
+// attribute, rows of `columns` cells from the active page's offset.
+void WriteCharacters(CursorPosition position, const uint8_t* characters,
+                     size_t count, uint8_t attribute) {
+  dos::VideoMode video = dos::GetVideoMode();
+  uint16_t segment = (video.mode & kModeNumberMask) == kMonochromeMode
+                         ? kMonochromeVideoSegment
+                         : kColorVideoSegment;
+  uint16_t offset =
+      uint16_t(dos::PeekWord(dos::kBiosDataSegment, kBiosPageOffset) +
+               (position.row * video.columns + position.column) * 2);
+  for (size_t i = 0; i < count; ++i, offset = uint16_t(offset + 2)) {
+    dos::PokeWord(segment, offset, uint16_t(attribute << 8 | characters[i]));
+  }
+}
+
+void SetBorderColor(uint8_t color) { dos::SetBorderColor(color); }
+
+bool PeekKeystroke(Keystroke& keystroke) {
+  return dos::PeekKey(dos::HasEnhancedKeyboard(), keystroke);
+}
+
+Keystroke ReadKeystroke() { return dos::ReadKey(dos::HasEnhancedKeyboard()); }
+
+void DiscardTypeAhead() {
+  Keystroke keystroke;
+  while (PeekKeystroke(keystroke)) (void)ReadKeystroke();
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// What the files of platform/dos share among themselves.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform::dos_platform {
+
+// What our critical-error handler saw during the last DOS call. Cleared
+// before each call that may reach a device.
+void ClearCriticalError();
+[[nodiscard]] DeviceStatus TakeCriticalError();
+
+// The display page found at start, to be selected again at the end.
+void RecordStartState();
+[[nodiscard]] uint8_t PageFound();
+
+// True when every block header of our own heap is whole.
+[[nodiscard]] bool HeapIsIntact();
+
+}  // namespace platform::dos_platform

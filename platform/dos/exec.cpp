@@ -1,0 +1,153 @@
+// Running a program through EXEC (int 21h AX=4B00h), with the memory that
+// the run does not need given back for it and taken again afterwards.
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_platform.h"
+
+extern "C" {
+// Paragraphs from the PSP to the end of the stack (platform/dos/com.ld).
+extern const char __image_paragraphs[];
+// The stack and the segment of the caller of EXEC; DOS 2.x destroys every
+// register in EXEC, so the stub finds them again through CS.
+uint32_t kestrova_exec_stack;
+uint16_t kestrova_exec_stack_segment;
+// EXEC of the ASCIIZ program at DS:path with the parameter block at ES:block;
+// 0, or the DOS error code.
+uint16_t kestrova_exec(uint32_t path, uint32_t block);
+}
+
+asm(R"(
+    .text
+    .code16
+    .globl kestrova_exec
+kestrova_exec:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movl %esp, %cs:kestrova_exec_stack
+    movw %ss, %cs:kestrova_exec_stack_segment
+    movw %sp, %bp
+    movw 24(%bp), %dx
+    movw 28(%bp), %bx
+    movw $0x4B00, %ax           # int 21h AX=4B00h: load and execute
+    int $0x21
+    cli
+    movw %cs:kestrova_exec_stack_segment, %ss
+    movl %cs:kestrova_exec_stack, %esp
+    sti
+    cld
+    jc .Lexec_failed
+    xorw %ax, %ax
+.Lexec_failed:
+    popw %es
+    popw %ds
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    movzwl %ax, %eax
+    retl
+    .code16gcc
+)");
+
+namespace platform {
+
+namespace {
+
+// The EXEC parameter block.
+struct ExecParameters {
+  uint16_t environment;  // 0: a copy of ours
+  dos::FarPointer commandTail;
+  dos::FarPointer firstFcb;
+  dos::FarPointer secondFcb;
+};
+static_assert(sizeof(ExecParameters) == 14);
+
+// An unopened FCB with a blank name, for both of the child's FCBs.
+constexpr uint8_t kBlankFcb[16] = {0,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', 0,   0,   0,   0};
+
+// The child's tail: a length byte, at most 127 bytes, a carriage return.
+constexpr size_t kTailLimit = 127;
+struct CommandTail {
+  uint8_t length;
+  uint8_t bytes[kTailLimit + 1];
+};
+static_assert(sizeof(CommandTail) == 129);
+
+// A memory control block: 'M', or 'Z' for the last; its size in paragraphs
+// is the word at offset 3; the next block follows it.
+constexpr uint8_t kMiddleBlock = 'M';
+constexpr uint8_t kLastBlock = 'Z';
+constexpr uint16_t kBlockSize = 3;
+// More blocks than conventional memory can hold means a loop.
+constexpr unsigned kMostBlocks = 0xA000;
+
+bool MemoryChainIsIntact() {
+  uint16_t segment = dos::FirstMemoryBlock();
+  for (unsigned count = 0; count < kMostBlocks; ++count) {
+    uint8_t kind = dos::PeekByte(segment, 0);
+    if (kind == kLastBlock) return true;
+    if (kind != kMiddleBlock) return false;
+    segment = uint16_t(segment + dos::PeekWord(segment, kBlockSize) + 1);
+  }
+  return false;
+}
+
+uint16_t ImageParagraphs() { return dos::Near(__image_paragraphs); }
+
+// The size of our block now, from its memory control block.
+uint16_t BlockParagraphs() {
+  return dos::PeekWord(uint16_t(dos::CodeSegment() - 1), kBlockSize);
+}
+
+// Resizes our block; false only when DOS finds the chain damaged.
+bool ResizeBlock(uint16_t paragraphs) {
+  dos::DosResult result = dos::ResizeMemory(dos::CodeSegment(), paragraphs);
+  if (!result.failed) return true;
+  if (result.registers.ax == dos::kErrorArenaTrashed) return false;
+  // Something the child left took memory behind us: take what there is.
+  if (result.registers.ax == dos::kErrorNotEnoughMemory) {
+    (void)dos::ResizeMemory(dos::CodeSegment(), result.registers.bx);
+  }
+  return true;
+}
+
+dos::FarPointer Here(const void* address) {
+  return {dos::Near(address), dos::CodeSegment()};
+}
+
+ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
+  CommandTail childTail{};
+  if (length > kTailLimit) length = kTailLimit;
+  childTail.length = uint8_t(length);
+  for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
+  childTail.bytes[length] = '\r';
+  ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
+                            Here(kBlankFcb)};
+  uint16_t error = kestrova_exec(dos::Near(program), dos::Near(&parameters));
+  if (error == 0) return ProgramResult::Ended;
+  if (error == dos::kErrorNotEnoughMemory) return ProgramResult::OutOfMemory;
+  return ProgramResult::CannotStart;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const char* program, const uint8_t* tail,
+                         size_t length) {
+  if (!dos_platform::HeapIsIntact()) return ProgramResult::HeapDamaged;
+  uint16_t paragraphsHeld = BlockParagraphs();
+  if (!MemoryChainIsIntact() || !ResizeBlock(ImageParagraphs())) {
+    return ProgramResult::ArenaDamaged;
+  }
+  ProgramResult result = Execute(program, tail, length);
+  if (!MemoryChainIsIntact() || !ResizeBlock(paragraphsHeld)) {
+    return ProgramResult::ArenaDamaged;
+  }
+  if (!dos_platform::HeapIsIntact()) return ProgramResult::HeapDamaged;
+  return result;
+}
+
+}  // namespace platform
