@@ -57,11 +57,11 @@ extern "C" [[noreturn]] void DosMain() {
   AppendString(out, "\r\n");
   *out = 0;
 
-  dos::HandleResult file = helper::OpenFileForWriting("STATE.TXT");
+  dos::DosResult file = helper::OpenFileForWriting("STATE.TXT");
   if (file.failed) file = helper::CreateFile("STATE.TXT");
   if (file.failed) dos::Exit(2);
-  helper::SeekToEnd(file.value);
-  helper::WriteString(file.value, line);
-  helper::CloseFile(file.value);
+  helper::SeekToEnd(file.registers.ax);
+  helper::WriteString(file.registers.ax, line);
+  helper::CloseFile(file.registers.ax);
   dos::Exit(0);
 }

@@ -18,11 +18,6 @@
 
 namespace helper {
 
-// The low 16 bits of a near pointer: its offset in our segment.
-[[nodiscard]] inline uint16_t Offset(const void* address) {
-  return uint16_t(reinterpret_cast<uintptr_t>(address));
-}
-
 // int 10h AX=1112h BL=0: the 8x8 font in block 0; the BIOS recomputes the
 // row count from the scan lines of the mode in force.
 inline void LoadSmallFont() { dos::CallVideo({0x1112, 0x0000, 0, 0}); }
@@ -41,42 +36,21 @@ inline void SelectScanLines(uint8_t choice) {
   return uint8_t(ax) == 0;
 }
 
-// int 21h AH=3Ch: create (or truncate) the file named at DS:DX.
-[[nodiscard]] inline dos::HandleResult CreateFile(const char* name) {
-  uint16_t ax = 0x3C00;
-  bool failed;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(failed)
-               : "c"(uint16_t(0)), "d"(Offset(name))
-               : "memory");
-  return {ax, failed};
+// int 21h AH=3Ch: create (or truncate) the file named at DS:DX; AX handle.
+[[nodiscard]] inline dos::DosResult CreateFile(const char* name) {
+  return dos::CallDos({0x3C00, 0, 0, dos::Near(name)});
 }
 
-// int 21h AH=3Dh AL=1: open the file named at DS:DX for writing.
-[[nodiscard]] inline dos::HandleResult OpenFileForWriting(const char* name) {
-  uint16_t ax = 0x3D01;
-  bool failed;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(failed)
-               : "d"(Offset(name))
-               : "memory");
-  return {ax, failed};
+// int 21h AX=3D01h: open the file named at DS:DX for writing; AX handle.
+[[nodiscard]] inline dos::DosResult OpenFileForWriting(const char* name) {
+  return dos::CallDos({0x3D01, 0, 0, dos::Near(name)});
 }
 
-// int 21h AH=3Eh: close a handle.
-inline void CloseFile(uint16_t handle) {
-  uint16_t ax = 0x3E00;
-  asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "cc", "memory");
-}
+// int 21h AH=3Eh: close handle BX.
+inline void CloseFile(uint16_t handle) { dos::CallDos({0x3E00, handle, 0, 0}); }
 
-// int 21h AX=4202h: move the file pointer to the end (CX:DX = 0 from it).
-inline void SeekToEnd(uint16_t handle) {
-  uint16_t ax = 0x4202;
-  asm volatile("int $0x21"
-               : "+a"(ax)
-               : "b"(handle), "c"(uint16_t(0)), "d"(uint16_t(0))
-               : "cc", "memory");
-}
+// int 21h AX=4202h: move the file pointer of BX to the end (CX:DX = 0).
+inline void SeekToEnd(uint16_t handle) { dos::CallDos({0x4202, handle, 0, 0}); }
 
 // The parameter block of EXEC: environment (0: a copy of ours), command
 // tail and the two file control blocks.
@@ -92,10 +66,10 @@ static_assert(sizeof(ExecParameters) == 14);
 // DOS 2 keeps no register but CS:IP, and the child may change the upper
 // halves of the 32-bit registers that gcc relies on, so they are saved on
 // the stack and the stack itself is found again through CS.
-[[nodiscard]] inline dos::HandleResult Execute(const char* program,
-                                               const ExecParameters& block) {
+[[nodiscard]] inline dos::DosResult Execute(const char* program,
+                                            const ExecParameters& block) {
   static uint32_t savedStack;
-  uint16_t ax = 0x4B00, dx = Offset(program);
+  uint16_t ax = 0x4B00, dx = dos::Near(program);
   bool failed;
   asm volatile(
       "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushl %%ebx\n\t"
@@ -108,16 +82,14 @@ static_assert(sizeof(ExecParameters) == 14);
       "movw %%bx, %%es\n\t"
       "popl %%ebx\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
       : "+a"(ax), "+d"(dx), "=@ccc"(failed), [saved] "=m"(savedStack)
-      : "b"(Offset(&block))
+      : "b"(dos::Near(&block))
       : "cx", "memory");
-  return {ax, failed};
+  return {{ax, 0, 0, 0}, failed};
 }
 
 // int 21h AH=4Dh: the exit code of the child that ended last (AL).
 [[nodiscard]] inline uint8_t ChildExitCode() {
-  uint16_t ax = 0x4D00;
-  asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
-  return uint8_t(ax);
+  return uint8_t(dos::CallDos({0x4D00, 0, 0, 0}).registers.ax);
 }
 
 // The command tail at PSP:81h as a NUL-terminated string in `tail` (at most

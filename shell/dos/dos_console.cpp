@@ -1,0 +1,63 @@
+// KCOMMAND.COM's standard output and input and the screen size, through
+// DOS handles so that both follow redirection.
+#include "platform/dos/dos_calls.h"
+#include "shell/dos/shell_dos_calls.h"
+#include "shell/shell_platform.h"
+
+namespace shell_platform {
+
+namespace {
+
+constexpr uint16_t kStandardInput = 0;
+constexpr uint16_t kStandardOutput = 1;
+
+constexpr uint16_t kBiosColumns = 0x4A;
+constexpr uint16_t kBiosRowsLessOne = 0x84;
+constexpr unsigned kRowsWithoutEga = 25;
+
+[[nodiscard]] bool InputIsDevice() {
+  dos::DosResult information = dos::GetDeviceInformation(kStandardInput);
+  return !information.failed &&
+         (information.registers.dx & dos::kHandleIsDevice) != 0;
+}
+
+}  // namespace
+
+Machine ThisMachine() { return Machine::kDos; }
+
+bool WriteOutput(const char* bytes, size_t count) {
+  while (count > 0) {
+    uint16_t chunk = count > 0x8000 ? 0x8000 : uint16_t(count);
+    dos::DosResult written = dos::Write(kStandardOutput, bytes, chunk);
+    // Fewer bytes than asked means a full disk.
+    if (written.failed || written.registers.ax != chunk) return false;
+    bytes += chunk;
+    count -= chunk;
+  }
+  return true;
+}
+
+// From a device (the console) DOS's key read, which never echoes; from a
+// file one byte through the handle, which tells the end of the input.
+int ReadKey() {
+  if (InputIsDevice()) {
+    uint8_t key = shell_dos::ReadInputByte();
+    if (key == 0) (void)shell_dos::ReadInputByte();  // the scan code
+    return key;
+  }
+  uint8_t byte;
+  dos::DosResult read = dos::Read(kStandardInput, &byte, 1);
+  if (read.failed || read.registers.ax == 0) return kEndOfInput;
+  return byte;
+}
+
+unsigned ScreenRows() {
+  if (!dos::HasEgaOrVga()) return kRowsWithoutEga;
+  return unsigned(dos::PeekByte(dos::kBiosDataSegment, kBiosRowsLessOne)) + 1;
+}
+
+unsigned ScreenColumns() {
+  return dos::PeekWord(dos::kBiosDataSegment, kBiosColumns);
+}
+
+}  // namespace shell_platform

@@ -1,0 +1,217 @@
+// KCOMMAND.COM's directory enumeration: FindFirst and FindNext with every
+// attribute but the volume label, in a transfer area of our own; the core
+// filters the entries. The header comes from the current drive and
+// directory, the volume label's own FindFirst and the drive's free space.
+#include "platform/dos/dos_calls.h"
+#include "shell/dos/shell_dos_calls.h"
+#include "shell/shell_platform.h"
+
+namespace shell_platform {
+
+namespace {
+
+// Hidden, system, directory, archive and read-only: all but the label.
+constexpr uint16_t kEveryEntry = 0x37;
+constexpr uint16_t kLabelOnly = 0x08;
+
+// A DOS path is at most 64 bytes of directory, "X:" and an 8.3 name; room
+// is left for the tail's longest argument and the "\*.*" we add.
+constexpr size_t kPathCapacity = 136;
+
+shell_dos::FindData transferArea;
+char pattern[kPathCapacity];
+char directory[kPathCapacity];
+char label[12];
+bool entryPending;
+bool searchEnded;
+
+[[nodiscard]] bool IsSeparator(char byte) {
+  return byte == '\\' || byte == '/' || byte == ':';
+}
+
+[[nodiscard]] char UpperCase(char byte) {
+  return byte >= 'a' && byte <= 'z' ? char(byte - 0x20) : byte;
+}
+
+// Appends `count` bytes of `text` to `target` (NUL-terminated), within
+// kPathCapacity; false when it does not fit.
+bool Append(char* target, const char* text, size_t count) {
+  size_t length = 0;
+  while (target[length] != 0) ++length;
+  if (length + count >= kPathCapacity) return false;
+  for (size_t i = 0; i < count; ++i) target[length + i] = text[i];
+  target[length + count] = 0;
+  return true;
+}
+
+bool AppendString(char* target, const char* text) {
+  size_t count = 0;
+  while (text[count] != 0) ++count;
+  return Append(target, text, count);
+}
+
+[[nodiscard]] bool HasWildcard(const char* path, size_t length) {
+  for (size_t i = length; i > 0 && !IsSeparator(path[i - 1]); --i) {
+    if (path[i - 1] == '*' || path[i - 1] == '?') return true;
+  }
+  return false;
+}
+
+// The drive's letter: the one named in the path, else the current one.
+[[nodiscard]] char DriveOf(const char* path, size_t length) {
+  if (length >= 2 && path[1] == ':') return UpperCase(path[0]);
+  return char('A' + shell_dos::CurrentDrive());
+}
+
+// The header's directory in full: drive, the drive's current directory
+// when `part` is relative, then `part`; upper case, no trailing backslash
+// but the root's.
+bool FullDirectory(char drive, const char* part, size_t length) {
+  if (length >= 2 && part[1] == ':') part += 2, length -= 2;
+  directory[0] = drive;
+  directory[1] = ':';
+  directory[2] = '\\';
+  directory[3] = 0;
+  if (length == 0 || (part[0] != '\\' && part[0] != '/')) {
+    char current[65] = {};
+    if (!shell_dos::GetCurrentDirectory(uint8_t(drive - 'A' + 1), current)) {
+      return false;
+    }
+    if (!AppendString(directory, current)) return false;
+    if (current[0] != 0 && length != 0 && !Append(directory, "\\", 1)) {
+      return false;
+    }
+  } else {
+    ++part, --length;
+  }
+  if (!Append(directory, part, length)) return false;
+  size_t end = 0;
+  for (; directory[end] != 0; ++end) {
+    directory[end] = directory[end] == '/' ? '\\' : UpperCase(directory[end]);
+  }
+  if (end > 3 && directory[end - 1] == '\\') directory[end - 1] = 0;
+  return true;
+}
+
+// The label through FindFirst with the label attribute in the root; DOS
+// puts a dot after its eighth character, which is not part of it.
+void FindLabel(char drive, ListingHeader& header) {
+  char root[] = {drive, ':', '\\', '*', '.', '*', 0};
+  header.volumeLabel = nullptr;
+  header.volumeLabelLength = 0;
+  if (shell_dos::FindFirst(root, kLabelOnly).failed) return;
+  if ((transferArea.attributes & kVolumeLabel) == 0) return;
+  size_t length = 0;
+  for (size_t i = 0; transferArea.name[i] != 0 && length < 11; ++i) {
+    if (i == 8 && transferArea.name[i] == '.') continue;
+    label[length++] = transferArea.name[i];
+  }
+  header.volumeLabel = label;
+  header.volumeLabelLength = length;
+}
+
+void FindFreeSpace(char drive, ListingHeader& header) {
+  dos::Registers space = shell_dos::FreeSpace(uint8_t(drive - 'A' + 1));
+  header.hasBytesFree = space.ax != 0xFFFF;
+  header.bytesFree = uint64_t(space.ax) * space.bx * space.cx;
+}
+
+[[nodiscard]] OpenResult ResultOf(dos::DosResult search) {
+  entryPending = !search.failed;
+  searchEnded = search.failed;
+  if (!search.failed) return OpenResult::kOpened;
+  switch (search.registers.ax) {
+    case shell_dos::kErrorFileNotFound:
+    case shell_dos::kErrorNoMoreFiles:
+      return OpenResult::kOpened;
+    case shell_dos::kErrorPathNotFound:
+      return OpenResult::kPathNotFound;
+    case shell_dos::kErrorAccessDenied:
+      return OpenResult::kAccessDenied;
+    default:
+      return OpenResult::kFailed;
+  }
+}
+
+// A path without a wildcard is tried as a directory first ("\*.*" added);
+// DOS refuses that with "path not found" when it is a file or missing.
+[[nodiscard]] bool SearchAsDirectory(const char* path, size_t length,
+                                     dos::DosResult& search) {
+  pattern[0] = 0;
+  if (!Append(pattern, path, length)) return false;
+  if (length != 0 && !IsSeparator(path[length - 1])) {
+    if (!Append(pattern, "\\", 1)) return false;
+  }
+  if (!AppendString(pattern, "*.*")) return false;
+  search = shell_dos::FindFirst(pattern, kEveryEntry);
+  return !search.failed ||
+         search.registers.ax == shell_dos::kErrorFileNotFound ||
+         search.registers.ax == shell_dos::kErrorNoMoreFiles;
+}
+
+// The length of the directory part of a file or pattern path.
+[[nodiscard]] size_t DirectoryPartOf(const char* path, size_t length) {
+  while (length > 0 && !IsSeparator(path[length - 1])) --length;
+  // "C:\NAME" keeps the root's backslash, "C:NAME" the drive alone.
+  if (length > 1 && path[length - 1] == '\\' && !IsSeparator(path[length - 2]))
+    --length;
+  return length;
+}
+
+}  // namespace
+
+OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
+  header = ListingHeader{};
+  if (length + 5 >= kPathCapacity) return OpenResult::kFailed;
+  shell_dos::SetTransferArea(&transferArea);
+  char drive = DriveOf(path, length);
+  FindLabel(drive, header);
+  FindFreeSpace(drive, header);
+  size_t part = length;
+  dos::DosResult search{};
+  if (HasWildcard(path, length) || !SearchAsDirectory(path, length, search)) {
+    part = DirectoryPartOf(path, length);
+    search = shell_dos::FindFirst(path, kEveryEntry);
+  }
+  if (!FullDirectory(drive, path, part)) return OpenResult::kFailed;
+  header.directory = directory;
+  size_t directoryLength = 0;
+  while (directory[directoryLength] != 0) ++directoryLength;
+  header.directoryLength = directoryLength;
+  header.drive = drive;
+  return ResultOf(search);
+}
+
+NextResult NextEntry(DirectoryEntry& entry) {
+  if (!entryPending) {
+    if (searchEnded) return NextResult::kEnd;
+    dos::DosResult next = shell_dos::FindNext();
+    if (next.failed) {
+      searchEnded = true;
+      return next.registers.ax == shell_dos::kErrorNoMoreFiles ||
+                     next.registers.ax == shell_dos::kErrorFileNotFound
+                 ? NextResult::kEnd
+                 : NextResult::kFailed;
+    }
+  }
+  entryPending = false;
+  const shell_dos::FindData& found = transferArea;
+  entry.name = found.name;
+  entry.nameLength = 0;
+  while (entry.nameLength < sizeof found.name && found.name[entry.nameLength])
+    ++entry.nameLength;
+  entry.attributes = found.attributes;
+  entry.size = (found.attributes & kDirectory) != 0 ? 0 : found.size;
+  entry.modified = {uint16_t(1980 + (found.date >> 9)),
+                    uint8_t((found.date >> 5) & 0x0F),
+                    uint8_t(found.date & 0x1F), uint8_t(found.time >> 11),
+                    uint8_t((found.time >> 5) & 0x3F)};
+  return NextResult::kEntry;
+}
+
+void CloseListing() {
+  entryPending = false;
+  searchEnded = true;
+}
+
+}  // namespace shell_platform

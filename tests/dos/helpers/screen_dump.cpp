@@ -1,0 +1,171 @@
+// SCREEN: copies the text screen to a file.
+//
+//   SCREEN FILE                 the screen as it is now
+//   SCREEN FILE PROGRAM [TAIL]  runs PROGRAM and copies the screen at its
+//                               first keyboard call (int 16h AH=00h, 01h,
+//                               10h or 11h), then types Enter for it
+//
+// The second form sees a screen that waits for a key, such as the title
+// screen, before the key is taken. Its exit code is the program's.
+//
+// The file: "KSCR", mode, columns, rows, active page, cursor row and column
+// (from 0), then rows x columns cells of character and attribute.
+#include "platform/dos/start.h"
+#include "tests/dos/helpers/helper_calls.h"
+
+extern "C" {
+// Filled by TakeSnapshot: the BIOS data area and 16 KiB of video memory
+// from the start of the active page, enough for 80 x 50 cells.
+uint8_t snapshotBios[256];
+uint8_t snapshotCells[16384];
+dos::FarPointer oldKeyboardHandler;
+uint8_t hookArmed;
+extern const char __image_paragraphs[];
+void KeyboardHook();
+void TakeSnapshot();
+}
+
+// Both routines run with any DS and SS (the hook inside the child), so they
+// are plain 16-bit code that reaches our data through CS.
+asm(R"(
+    .code16
+    .globl TakeSnapshot
+TakeSnapshot:
+    pushal
+    pushw %ds
+    pushw %es
+    cld
+    movw %cs, %ax
+    movw %ax, %es
+    movw $0x40, %ax
+    movw %ax, %ds
+    xorw %si, %si
+    movw $snapshotBios, %di
+    movw $128, %cx
+    rep movsw
+    movw $0xB800, %ax
+    cmpb $7, 0x49              # mode 7: monochrome video memory
+    jne 1f
+    movw $0xB000, %ax
+1:  movw 0x4E, %si             # start of the active page
+    movw %ax, %ds
+    movw $snapshotCells, %di
+    movw $8192, %cx
+    rep movsw
+    popw %es
+    popw %ds
+    popal
+    retw
+
+    .globl KeyboardHook
+KeyboardHook:
+    cmpb $0, %cs:hookArmed
+    je 3f
+    cmpb $0x00, %ah
+    je 2f
+    cmpb $0x01, %ah
+    je 2f
+    cmpb $0x10, %ah
+    je 2f
+    cmpb $0x11, %ah
+    jne 3f
+2:  movb $0, %cs:hookArmed
+    callw TakeSnapshot
+    pushal
+    movw $0x0500, %ax          # int 16h AH=05h: store Enter
+    movw $0x1C0D, %cx
+    pushfw
+    lcallw *%cs:oldKeyboardHandler
+    popal
+3:  ljmpw *%cs:oldKeyboardHandler
+    .code16gcc
+)");
+
+namespace {
+
+constexpr uint16_t kBiosMode = 0x49;
+constexpr uint16_t kBiosColumns = 0x4A;
+constexpr uint16_t kBiosRowsLessOne = 0x84;
+constexpr uint16_t kBiosCursors = 0x50;
+constexpr uint16_t kBiosPage = 0x62;
+
+// The name (first word of `tail`, from `position`) as a string in `word`.
+unsigned CopyWord(const char* tail, unsigned position, char* word) {
+  while (tail[position] == ' ') ++position;
+  unsigned length = 0;
+  while (tail[position] != 0 && tail[position] != ' ') {
+    word[length++] = tail[position++];
+  }
+  word[length] = 0;
+  return position;
+}
+
+// The program's exit code, or 255 when it could not start.
+[[nodiscard]] uint8_t RunWithHook(const char* program, const char* rest) {
+  // Give back what we do not use, so that the child has room.
+  (void)dos::ResizeMemory(
+      dos::CodeSegment(),
+      uint16_t(reinterpret_cast<uintptr_t>(__image_paragraphs)));
+  static uint8_t childTail[128];
+  uint8_t length = 0;
+  while (rest[length] != 0 && length < 126) {
+    childTail[1 + length] = uint8_t(rest[length]);
+    ++length;
+  }
+  childTail[0] = length;
+  childTail[1 + length] = '\r';
+  uint16_t segment = dos::CodeSegment();
+  helper::ExecParameters block = {
+      0,
+      {dos::Near(childTail), segment},
+      {dos::kPspFirstFcb, segment},
+      {dos::kPspSecondFcb, segment},
+  };
+  oldKeyboardHandler = dos::GetVector(0x16);
+  hookArmed = 1;
+  dos::SetVector(
+      0x16, {dos::Near(reinterpret_cast<const void*>(&KeyboardHook)), segment});
+  dos::DosResult result = helper::Execute(program, block);
+  dos::SetVector(0x16, oldKeyboardHandler);
+  return result.failed ? 255 : helper::ChildExitCode();
+}
+
+void WriteSnapshot(const char* name) {
+  uint8_t header[10] = {'K', 'S', 'C', 'R'};
+  header[4] = snapshotBios[kBiosMode];
+  header[5] = snapshotBios[kBiosColumns];
+  header[6] =
+      uint8_t(dos::HasEgaOrVga() ? snapshotBios[kBiosRowsLessOne] + 1 : 25);
+  uint8_t page = snapshotBios[kBiosPage];
+  header[7] = page;
+  header[8] = snapshotBios[kBiosCursors + 2 * page + 1];
+  header[9] = snapshotBios[kBiosCursors + 2 * page];
+  uint16_t cellBytes = uint16_t(header[5] * header[6] * 2);
+  if (cellBytes > sizeof snapshotCells) cellBytes = sizeof snapshotCells;
+  dos::DosResult file = helper::CreateFile(name);
+  if (file.failed) dos::Exit(254);
+  (void)dos::Write(file.registers.ax, header, sizeof header);
+  (void)dos::Write(file.registers.ax, snapshotCells, cellBytes);
+  helper::CloseFile(file.registers.ax);
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosMain() {
+  char tail[128];
+  helper::ReadCommandTail(tail);
+  char name[128];
+  char program[128];
+  unsigned position = CopyWord(tail, 0, name);
+  position = CopyWord(tail, position, program);
+  uint8_t exitCode = 0;
+  if (program[0] != 0) exitCode = RunWithHook(program, tail + position);
+  // A program that never asked for a key is shown as it ended, and the
+  // exit code says so.
+  if (hookArmed || program[0] == 0) {
+    asm volatile("callw TakeSnapshot" ::: "memory");
+    if (program[0] != 0) exitCode = 253;
+  }
+  WriteSnapshot(name);
+  dos::Exit(exitCode);
+}
