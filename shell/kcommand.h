@@ -1,0 +1,19 @@
+// kcommand's core: runs the command tail that the interpreter was started
+// with ("/C" and one command line) over the seam in shell_platform.h.
+#pragma once
+
+#include <cstddef>
+
+namespace shell {
+
+// Exit codes of the interpreter.
+constexpr int kExitRan = 0;      // a command ran (DIR found something or not)
+constexpr int kExitRefused = 1;  // a refused command line, or a failed write
+constexpr int kExitUsage = 2;    // no "/C": the usage message was printed
+
+// Runs `tail` (`length` bytes): blanks, "/C" in either case, then one command
+// line. On DOS the tail is the one in the program segment prefix; on Linux
+// the arguments joined with one blank. Returns the exit code.
+[[nodiscard]] int RunCommandTail(const char* tail, size_t length);
+
+}  // namespace shell

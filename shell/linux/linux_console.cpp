@@ -1,0 +1,173 @@
+// kcommand's standard output, keys and screen size on Linux.
+//
+// A key wait on a terminal puts it in a raw mode of its own (no echo, no
+// line editing, no signals from keys, so Ctrl-C arrives as byte 3) and puts
+// back what it found afterwards, also when SIGINT, SIGTERM or SIGHUP arrive
+// during the wait. Output processing is left alone. kcommand writes no
+// escape sequences of its own.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
+
+#include "shell/shell_platform.h"
+
+namespace shell_platform {
+namespace {
+
+constexpr int kEscape = 0x1B;
+// How long the rest of an escape sequence or a UTF-8 character may take to
+// arrive after its first byte.
+constexpr int kSequenceWaitMilliseconds = 50;
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct termios savedTerminal;
+volatile sig_atomic_t terminalIsRaw = 0;
+
+void RestoreTerminal() {
+  if (terminalIsRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalIsRaw = 0;
+}
+
+void OnSignal(int signalNumber) {
+  RestoreTerminal();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+// Raw input for the life of the object.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    struct termios raw = savedTerminal;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = OnSignal;
+      sigaction(kHandledSignals[i], &action, &previous_[i]);
+    }
+    terminalIsRaw = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) terminalIsRaw = 0;
+  }
+  ~RawTerminal() {
+    RestoreTerminal();
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      sigaction(kHandledSignals[i], &previous_[i], nullptr);
+    }
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  struct sigaction previous_[std::size(kHandledSignals)];
+};
+
+// One byte of standard input: 0 to 255, or -1 at its end.
+int ReadByte() {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count == 1) return byte;
+    if (count < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// A further byte of the same key, if one comes soon.
+int ReadFollowingByte() {
+  struct pollfd input {
+    STDIN_FILENO, POLLIN, 0
+  };
+  if (poll(&input, 1, kSequenceWaitMilliseconds) <= 0) return -1;
+  return ReadByte();
+}
+
+// Takes the rest of a key that arrives as several bytes: an escape
+// sequence (CSI up to its final byte, SS3 and one byte, Alt and a key) or
+// a UTF-8 character.
+void TakeRestOfKey(int first) {
+  if (first == kEscape) {
+    const int second = ReadFollowingByte();
+    if (second == '[') {
+      int byte = ReadFollowingByte();
+      while (byte >= 0 && !(byte >= 0x40 && byte <= 0x7E)) {
+        byte = ReadFollowingByte();
+      }
+    } else if (second == 'O') {
+      (void)ReadFollowingByte();
+    }
+    return;
+  }
+  int following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+  for (; following > 0; --following) {
+    if (ReadFollowingByte() < 0) return;
+  }
+}
+
+// A positive whole number from the environment, or 0.
+unsigned EnvironmentNumber(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value <= 0 || value > 10000) return 0;
+  return unsigned(value);
+}
+
+struct winsize TerminalSize() {
+  struct winsize size {};
+  for (int descriptor : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
+    if (ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+      return size;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Machine ThisMachine() { return Machine::kLinux; }
+
+bool WriteOutput(const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= size_t(written);
+  }
+  return true;
+}
+
+int ReadKey() {
+  if (!isatty(STDIN_FILENO)) {
+    const int byte = ReadByte();
+    return byte < 0 ? kEndOfInput : byte;
+  }
+  RawTerminal raw;
+  const int first = ReadByte();
+  if (first < 0) return kEndOfInput;
+  TakeRestOfKey(first);
+  return first;
+}
+
+unsigned ScreenRows() {
+  const unsigned lines = EnvironmentNumber("LINES");
+  return lines != 0 ? lines : TerminalSize().ws_row;
+}
+
+unsigned ScreenColumns() {
+  const unsigned columns = EnvironmentNumber("COLUMNS");
+  return columns != 0 ? columns : TerminalSize().ws_col;
+}
+
+}  // namespace shell_platform

@@ -1,0 +1,80 @@
+// Standard output of kcommand's core: a fixed buffer written in large
+// blocks, the line endings of the machine, names shown safely, and the
+// page prompt of DIR /P.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shell/shell_platform.h"
+
+namespace shell {
+
+// Bytes held before they are written; a block this large goes out at once.
+constexpr size_t kOutputCapacity = 8192;
+
+// The rows counted when the screen's height is unknown.
+constexpr unsigned kDefaultScreenRows = 25;
+
+// How the bytes of a name reach the screen. Code page 437: every byte is a
+// glyph except the control bytes below 20h. UTF-8: well-formed sequences of
+// printable characters pass; every other byte (a control byte, DEL, a C1
+// control, a byte outside a well-formed sequence) becomes '?', so that no
+// name can move the cursor or change the terminal's state.
+enum class NameEncoding : uint8_t { kCodePage437, kUtf8 };
+
+enum class Paging : uint8_t { kContinuous, kPausePerScreen };
+
+class Output {
+ public:
+  // Made once and started before each command: it is too large for a
+  // 16-bit stack.
+  Output() = default;
+  void Start(shell_platform::Machine machine, Paging paging);
+
+  // A line is begun with its width in screen columns, so that the page
+  // prompt comes before a line that would not fit; then its parts; then
+  // EndLine. A line wider than the screen counts as the rows it wraps to.
+  void BeginLine(size_t width);
+  void Append(const char* bytes, size_t count);
+  void AppendText(const char* text);  // NUL-terminated
+  void AppendName(const char* name, size_t length);
+  void EndLine();
+  // A whole line of plain text (NUL-terminated).
+  void Line(const char* text);
+
+  // Writes out what is held. False once anything failed to be written.
+  bool Flush();
+
+  // True after a write failed or Ctrl-C was pressed at the page prompt; the
+  // command then stops and the rest of its output is dropped.
+  [[nodiscard]] bool stopped() const { return stopped_; }
+  [[nodiscard]] bool writeFailed() const { return writeFailed_; }
+
+  [[nodiscard]] NameEncoding nameEncoding() const { return encoding_; }
+
+ private:
+  void PutByte(char byte);
+  void ShowPagePrompt();
+  [[nodiscard]] size_t RowsOf(size_t width) const;
+
+  char buffer_[kOutputCapacity];
+  size_t held_ = 0;
+  const char* newLine_ = "\n";
+  NameEncoding encoding_ = NameEncoding::kUtf8;
+  Paging paging_ = Paging::kContinuous;
+  unsigned pageRows_ = kDefaultScreenRows - 1;  // lines per screenful
+  unsigned columns_ = 0;  // 0: lines are not known to wrap
+  unsigned rowsUsed_ = 0;
+  bool stopped_ = false;
+  bool writeFailed_ = false;
+};
+
+// The screen columns that AppendName gives `name`: one per character.
+[[nodiscard]] size_t NameWidth(NameEncoding encoding, const char* name,
+                               size_t length);
+
+// Waits for one key with everything held written first. True for Ctrl-C.
+[[nodiscard]] bool WaitForKey(Output& output);
+
+}  // namespace shell
