@@ -3,118 +3,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/pc/scan_codes.h"
+
 namespace sim {
 
 namespace {
 
 std::unique_ptr<Machine> theMachine;
-
-// Scan codes of the US keyboard for ASCII 20h to 7Eh, as the BIOS reports
-// them for the unshifted and shifted key alike.
-constexpr uint8_t kScanCodes[95] = {
-    // space ! " # $ % & ' ( ) * + , - . /
-    0x39,
-    0x02,
-    0x28,
-    0x04,
-    0x05,
-    0x06,
-    0x08,
-    0x28,
-    0x0A,
-    0x0B,
-    0x09,
-    0x0D,
-    0x33,
-    0x0C,
-    0x34,
-    0x35,
-    // 0-9
-    0x0B,
-    0x02,
-    0x03,
-    0x04,
-    0x05,
-    0x06,
-    0x07,
-    0x08,
-    0x09,
-    0x0A,
-    // : ; < = > ? @
-    0x27,
-    0x27,
-    0x33,
-    0x0D,
-    0x34,
-    0x35,
-    0x03,
-    // A-Z
-    0x1E,
-    0x30,
-    0x2E,
-    0x20,
-    0x12,
-    0x21,
-    0x22,
-    0x23,
-    0x17,
-    0x24,
-    0x25,
-    0x26,
-    0x32,
-    0x31,
-    0x18,
-    0x19,
-    0x10,
-    0x13,
-    0x1F,
-    0x14,
-    0x16,
-    0x2F,
-    0x11,
-    0x2D,
-    0x15,
-    0x2C,
-    // [ \ ] ^ _ `
-    0x1A,
-    0x2B,
-    0x1B,
-    0x07,
-    0x0C,
-    0x29,
-    // a-z
-    0x1E,
-    0x30,
-    0x2E,
-    0x20,
-    0x12,
-    0x21,
-    0x22,
-    0x23,
-    0x17,
-    0x24,
-    0x25,
-    0x26,
-    0x32,
-    0x31,
-    0x18,
-    0x19,
-    0x10,
-    0x13,
-    0x1F,
-    0x14,
-    0x16,
-    0x2F,
-    0x11,
-    0x2D,
-    0x15,
-    0x2C,
-    // { | } ~
-    0x1A,
-    0x2B,
-    0x1B,
-    0x29,
-};
 
 // Polls without a key before the simulated user is taken to be gone.
 constexpr unsigned kStarvedAfter = 100000;
@@ -145,9 +40,7 @@ std::string Machine::Text() const {
 }
 
 platform::Keystroke KeystrokeFor(char character) {
-  auto byte = uint8_t(character);
-  if (byte < 0x20 || byte > 0x7E) return byte;
-  return platform::Keystroke(kScanCodes[byte - 0x20] << 8 | byte);
+  return pc::KeystrokeOf(uint8_t(character));
 }
 
 platform::ProgramResult PlayInterpreter(const ChildRun& run, Machine& machine) {

@@ -1,0 +1,117 @@
+#include "platform/host/child_output.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr int kTabWidth = 8;
+
+// The bytes that the teletype acts on instead of drawing them.
+bool IsTeletypeControl(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed ||
+         byte == kCarriageReturn;
+}
+
+}  // namespace
+
+void ChildOutput::Feed(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) FeedByte(uint8_t(bytes[i]));
+}
+
+void ChildOutput::FeedByte(uint8_t byte) {
+  switch (state_) {
+    case State::Text: {
+      char32_t characters[2];
+      int decoded = decoder_.Feed(byte, characters);
+      for (int i = 0; i < decoded; ++i) FeedCharacter(characters[i]);
+      return;
+    }
+    case State::Escape:
+      FeedEscape(byte);
+      return;
+    case State::EscapeTail:
+      // ESC, intermediate bytes, then one final byte.
+      if (byte >= 0x30 || byte < 0x20) state_ = State::Text;
+      return;
+    case State::ControlSequence:
+      if (byte < 0x20 || byte >= 0x40) state_ = State::Text;
+      return;
+    case State::String:
+      if (byte == kBell) state_ = State::Text;
+      if (byte == kEscape) state_ = State::StringEscape;
+      return;
+    case State::StringEscape:
+      state_ = byte == '\\' ? State::Text : State::String;
+      return;
+  }
+}
+
+void ChildOutput::FeedEscape(uint8_t byte) {
+  switch (byte) {
+    case '[':
+      state_ = State::ControlSequence;
+      return;
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      state_ = State::String;
+      return;
+    default:
+      state_ = byte >= 0x20 && byte < 0x30 ? State::EscapeTail : State::Text;
+      return;
+  }
+}
+
+void ChildOutput::FeedCharacter(char32_t character) {
+  if (character == kEscape) {
+    state_ = State::Escape;
+    return;
+  }
+  if (character == kTab) {
+    ExpandTab();
+    return;
+  }
+  if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
+    if (IsTeletypeControl(uint8_t(character))) screen_.Teletype(uint8_t(character));
+    return;
+  }
+  uint8_t byte = '?';
+  if (!ByteOf(character, byte)) byte = '?';
+  PutByte(byte);
+}
+
+// To the next multiple of 8, stopping at the last column as terminals do.
+void ChildOutput::ExpandTab() {
+  int column = screen_.cursor.column;
+  int last = screen_.columns() - 1;
+  int spaces = kTabWidth - column % kTabWidth;
+  if (column + spaces > last) spaces = last > column ? last - column : 0;
+  for (int i = 0; i < spaces; ++i) screen_.Teletype(' ');
+}
+
+// Draws a byte as a cell. The graphic forms of the bytes that the teletype
+// acts on are written behind its back.
+void ChildOutput::PutByte(uint8_t byte) {
+  if (!IsTeletypeControl(byte)) {
+    screen_.Teletype(byte);
+    return;
+  }
+  platform::CursorPosition at = screen_.cursor;
+  if (at.row >= screen_.rows()) at.row = uint8_t(screen_.rows() - 1);
+  if (at.column >= screen_.columns()) at.column = uint8_t(screen_.columns() - 1);
+  bool scrolls = at.row == screen_.rows() - 1 &&
+                 at.column == screen_.columns() - 1;
+  screen_.Teletype('?');
+  if (scrolls) --at.row;
+  screen_.Write(at, &byte, 1, screen_.at(at.row, at.column).attribute);
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// A child's output on the PC's screen: UTF-8 to CP437 cells through the
+// teletype, as a DOS program's output goes through the BIOS.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/host/cp437.h"
+#include "platform/pc/pc_model.h"
+
+namespace host {
+
+class ChildOutput {
+ public:
+  explicit ChildOutput(pc::Screen& screen) : screen_(screen) {}
+
+  // Takes the next bytes; characters and sequences may be cut anywhere.
+  void Feed(const char* bytes, size_t count);
+
+ private:
+  // Escape sequences are swallowed whole: a PC's teletype draws none.
+  enum class State { Text, Escape, EscapeTail, ControlSequence, String,
+                     StringEscape };
+
+  void FeedByte(uint8_t byte);
+  void FeedCharacter(char32_t character);
+  void FeedEscape(uint8_t byte);
+  void ExpandTab();
+  void PutByte(uint8_t byte);
+
+  pc::Screen& screen_;
+  Utf8Decoder decoder_;
+  State state_ = State::Text;
+};
+
+}  // namespace host

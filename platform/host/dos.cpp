@@ -1,0 +1,195 @@
+// DOS of the Linux machine: the command tail from the arguments, the
+// environment, standard input and output, and the end of the process.
+#include <errno.h>
+#include <limits.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/host/cp437.h"
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+// The start of the executable's image, placed by the GNU linker.
+extern "C" char __executable_start;
+
+namespace platform {
+
+namespace {
+
+// The DOS that the services see: new enough for everything they use.
+constexpr DosVersion kReportedVersion{7, 10};
+// DOS keeps at most 126 characters of a command tail before its CR.
+constexpr size_t kTailCharacters = 126;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// DOS critical-error codes for the write failures of a host.
+constexpr uint8_t kWriteProtected = 0x00;
+constexpr uint8_t kUnknownUnit = 0x01;
+constexpr uint8_t kWriteFault = 0x0A;
+constexpr uint8_t kReadFault = 0x0B;
+
+bool breakChecking = true;
+
+void Fail(DeviceStatus& status, uint8_t code) {
+  status.failed = true;
+  status.errorCode = code;
+  status.characterDevice = false;
+}
+
+uint8_t WriteFailureCode(int error) {
+  switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return kUnknownUnit;
+    default:
+      return kWriteFault;
+  }
+}
+
+void WriteOut(const std::string& bytes, DeviceStatus& status) {
+  status = {};
+  if (!host::WriteAll(STDOUT_FILENO, bytes)) Fail(status, WriteFailureCode(errno));
+}
+
+// Standard input is read a byte at a time, so that a child started later
+// finds every byte we did not use; UTF-8 is decoded to CP437 on the way.
+class StandardInput {
+ public:
+  bool Read(uint8_t& byte, DeviceStatus& status) {
+    status = {};
+    while (ready_.empty()) {
+      uint8_t raw = 0;
+      ssize_t count = read(STDIN_FILENO, &raw, 1);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) Fail(status, kReadFault);
+      if (count <= 0) return false;
+      char32_t characters[2];
+      int decoded = decoder_.Feed(raw, characters);
+      for (int i = 0; i < decoded; ++i) {
+        uint8_t cp437 = 0;
+        // What has no CP437 form is dropped.
+        if (host::ByteOf(characters[i], cp437)) ready_.push_back(cp437);
+      }
+    }
+    byte = ready_.front();
+    ready_.pop_front();
+    return true;
+  }
+
+ private:
+  host::Utf8Decoder decoder_;
+  std::deque<uint8_t> ready_;
+};
+
+}  // namespace
+
+DosVersion GetDosVersion() { return kReportedVersion; }
+
+size_t GetCommandTail(uint8_t* bytes) {
+  size_t length = 0;
+  for (const std::string& argument : host::Arguments()) {
+    std::string tail = " " + argument;
+    host::Utf8Decoder decoder;
+    for (char raw : tail) {
+      char32_t characters[2];
+      int decoded = decoder.Feed(uint8_t(raw), characters);
+      for (int i = 0; i < decoded && length < kTailCharacters; ++i) {
+        uint8_t cp437 = '?';
+        (void)host::ByteOf(characters[i], cp437);
+        bytes[length++] = cp437;
+      }
+    }
+  }
+  bytes[length++] = kCarriageReturn;
+  return length;
+}
+
+bool GetEnvironment(const char* name, char* value, size_t capacity) {
+  const char* found = std::getenv(name);
+  if (found == nullptr || capacity == 0) return false;
+  std::strncpy(value, found, capacity - 1);
+  value[capacity - 1] = 0;
+  return true;
+}
+
+const char* DefaultInterpreter() {
+  static std::string interpreter = [] {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string directory = ".";
+    if (length > 0) {
+      directory.assign(path, size_t(length));
+      directory.erase(directory.rfind('/') == std::string::npos
+                          ? 0
+                          : directory.rfind('/'));
+    }
+    return directory + "/kcommand";
+  }();
+  return interpreter.c_str();
+}
+
+// Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the
+// signals that end us are always handled, so that the terminal is given
+// back on every way out.
+bool GetBreakChecking() { return breakChecking; }
+void SetBreakChecking(bool on) { breakChecking = on; }
+void InstallHandlers() {}
+void RestoreHandlers() {}
+
+bool StandardInputIsConsole() {
+  return host::HasTerminal() && isatty(STDIN_FILENO);
+}
+bool StandardOutputIsConsole() {
+  return host::HasTerminal() && isatty(STDOUT_FILENO);
+}
+
+bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
+  static StandardInput input;
+  return input.Read(byte, status);
+}
+
+void WriteStandardOutput(const uint8_t* bytes, size_t count,
+                         DeviceStatus& status) {
+  WriteOut(host::TextToUtf8(bytes, count), status);
+}
+
+void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+  if (StandardOutputIsConsole()) {
+    status = {};
+    pc::TheScreen().Teletype(character);
+    return;
+  }
+  WriteOut(host::TextToUtf8(&character, 1), status);
+}
+
+void Pause(unsigned milliseconds) {
+  host::Flush();
+  timespec pause{time_t(milliseconds / 1000),
+                 long(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+uint16_t CodeSegment() { return 0; }
+
+uint16_t CodeOffset(const void* address) {
+  auto offset = reinterpret_cast<uintptr_t>(address) -
+                reinterpret_cast<uintptr_t>(&__executable_start);
+  return uint16_t(offset & 0xFFFF);
+}
+
+void EndProcess(uint8_t exitCode) { host::EndMachine(exitCode); }
+
+void* AllocateMemory(size_t size) { return std::malloc(size); }
+void ReleaseMemory(void* block) { std::free(block); }
+
+}  // namespace platform
