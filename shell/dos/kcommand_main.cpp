@@ -5,20 +5,38 @@
 #include "shell/kcommand.h"
 
 namespace {
+
 // The tail is at most 127 bytes up to the carriage return.
 constexpr uint16_t kTailCapacity = 127;
 constexpr uint8_t kCarriageReturn = 0x0D;
+
+char tail[kTailCapacity];
+uint16_t tailLength;
+
+// The core keeps a parsed command line of over 4 KiB and builds it on the
+// stack, more than the start-up code's stack holds, so the core runs on
+// one of its own.
+constexpr size_t kCoreStackSize = 16384;
+alignas(16) uint8_t coreStack[kCoreStackSize];
+
 }  // namespace
 
+extern "C" [[noreturn]] void RunTail() {
+  dos::Exit(uint8_t(shell::RunCommandTail(tail, tailLength)));
+}
+
 extern "C" [[noreturn]] void DosMain() {
-  static char tail[kTailCapacity];
   uint16_t segment = dos::CodeSegment();
-  uint16_t length = 0;
-  for (; length < kTailCapacity; ++length) {
+  for (; tailLength < kTailCapacity; ++tailLength) {
     uint8_t byte =
-        dos::PeekByte(segment, uint16_t(dos::kPspCommandTail + length));
+        dos::PeekByte(segment, uint16_t(dos::kPspCommandTail + tailLength));
     if (byte == kCarriageReturn) break;
-    tail[length] = char(byte);
+    tail[tailLength] = char(byte);
   }
-  dos::Exit(uint8_t(shell::RunCommandTail(tail, length)));
+  asm volatile(
+      "movl %0, %%esp\n\tcalll RunTail"
+      :
+      : "r"(uint32_t(reinterpret_cast<uintptr_t>(coreStack) + kCoreStackSize))
+      : "memory");
+  __builtin_unreachable();
 }

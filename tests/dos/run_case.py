@@ -81,8 +81,9 @@ serial2=disabled
 keyboardlayout=none
 [autoexec]
 imgmount c "{image}" -t floppy
-mount d "{host}"
+mount d "{host}" -label KTEST
 c:
+@echo off
 {commands}
 exit
 """
@@ -193,14 +194,18 @@ class Machine:
 def errorlevel_lines(tag):
     """Batch lines that leave the exit code of the last program in
     D:\\EL_<tag>.TXT: the highest threshold that IF ERRORLEVEL passes."""
-    lines = [f"echo 0 > D:\\EL_{tag}.TXT"]
+    # DOSBox opens the file of a redirected IF even when the condition
+    # fails, so each level is appended and the highest one wins.
+    lines = [f"echo 0 >> D:\\EL{tag}.TXT"]
     for level in (1, 2, 3, 253, 254, 255):
-        lines.append(f"if errorlevel {level} echo {level} > D:\\EL_{tag}.TXT")
+        lines.append(f"if errorlevel {level} echo {level} >> D:\\EL{tag}.TXT")
     return lines
 
 
 def exit_code(machine, tag):
-    return int(machine.read(f"EL_{tag}.TXT").decode().split()[0])
+    levels = machine.read(f"EL{tag}.TXT").decode().split()
+    expect(levels, f"D:\\EL{tag}.TXT is empty")
+    return max(int(level) for level in levels)
 
 
 def expect(condition, message):
@@ -421,11 +426,12 @@ def kcommand_dir(machine, source):
     DIR without hidden and system entries, File not found, and PAUSE."""
     machine.put("KEYS.TXT", b"x")
     rows = [("PLAIN", "DIR C:\\DATA", "plain"),
-            ("HIDDEN", "DIR /A:H C:\\DATA", "h"),
-            ("SYSTEM", "DIR /AS C:\\DATA", "s"),
-            ("RDONLY", "DIR /A:R C:\\DATA", "r"),
+            ("HID", "DIR /A:H C:\\DATA", "h"),
+            ("SYS", "DIR /AS C:\\DATA", "s"),
+            ("RDO", "DIR /A:R C:\\DATA", "r"),
             ("ALL", "DIR /A C:\\DATA", None),
-            ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none")]
+            ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none"),
+            ("LABEL", "DIR D:\\KEYS.TXT", "label")]
     commands = []
     for tag, line, _ in rows:
         commands.append(f"C:\\KCOMMAND.COM /C {line} > D:\\{tag}.TXT")
@@ -438,6 +444,12 @@ def kcommand_dir(machine, source):
             expect("File not found" in output,
                    f"{line}: no 'File not found' in {output!r}")
             continue
+        if letter == "label":
+            expect(" Volume in drive D is KTEST\r\n" in output and
+                   " Directory of D:\\\r\n" in output and
+                   listed_names(output) == {"KEYS.TXT"},
+                   f"{line} printed {output!r}")
+            continue
         if letter == "plain":
             want = {name for name, attributes, _ in FIXTURE
                     if "h" not in attributes and "s" not in attributes}
@@ -447,15 +459,14 @@ def kcommand_dir(machine, source):
         got = listed_names(output)
         expect(got == want, f"{line} listed {sorted(got)}, "
                             f"expected {sorted(want)}")
-        expect(" Volume in drive C is KESTROVA" in output,
-               f"{line}: no volume line")
+        # DOSBox 0.74 keeps no label for an image drive.
+        expect(" Volume in drive C " in output, f"{line}: no volume line")
         expect(" Directory of C:\\DATA" in output,
                f"{line}: no 'Directory of C:\\DATA'")
         expect(re.search(r"bytes free\r\n", output),
                f"{line}: no bytes free")
-        files = [n for n in want if "." in n and n not in (".", "..")]
-        expect(re.search(rf"\b{len(files)} file\(s\)", output),
-               f"{line}: the file count is not {len(files)}")
+        expect(re.search(rf"\b{len(want)} file\(s\)", output),
+               f"{line}: the count is not {len(want)} file(s)")
         expect(exit_code(machine, tag) == 0, f"{line}: exit code not 0")
     pause = machine.read("PAUSE.TXT").decode("cp437")
     expect(PAUSE_MESSAGE in pause, f"PAUSE printed {pause!r}")
@@ -529,8 +540,7 @@ def video_modes(machine, source):
     commands = []
     for index, (mode, rows, _, _, _) in enumerate(VIDEO_MODES):
         commands += [f"C:\\SETMODE.COM {mode} {rows}",
-                     f"C:\\SCREEN.COM D:\\T{index}.SCR C:\\KESTROVA.COM "
-                     f"> D:\\OUT{index}.TXT"]
+                     f"C:\\SCREEN.COM D:\\T{index}.SCR C:\\KESTROVA.COM"]
         commands += errorlevel_lines(str(index))
         commands.append(f"C:\\SCREEN.COM D:\\E{index}.SCR")
     commands.append("C:\\SETMODE.COM 3")
@@ -538,10 +548,8 @@ def video_modes(machine, source):
     for index, (mode, rows, columns, drawn_rows, drawn_mode) in enumerate(
             VIDEO_MODES):
         label = f"mode {mode} {rows}"
-        output = machine.read(f"OUT{index}.TXT")
         expect(exit_code(machine, str(index)) == 0,
-               f"{label}: exit code {exit_code(machine, str(index))}; "
-               f"output {output!r}")
+               f"{label}: exit code {exit_code(machine, str(index))}")
         screen = Screen(machine.read(f"T{index}.SCR"))
         expect(screen.mode == drawn_mode,
                f"{label}: drawn in mode {screen.mode}, expected {drawn_mode}")
@@ -625,7 +633,7 @@ def break_and_vectors(machine, source):
             if keys:
                 commands.append(f"C:\\TYPEKEYS.COM {keys}")
             commands.append(command)
-            commands += errorlevel_lines(f"{setting}{tag}")
+            commands += errorlevel_lines(f"{setting[:2]}{tag[:3]}")
             commands += ["set COMSPEC=Z:\\COMMAND.COM",
                          f"C:\\DOSSTATE.COM {tag}-{setting}-after"]
     machine.run(commands)
@@ -646,7 +654,7 @@ def break_and_vectors(machine, source):
                 expect(after - before - 1 == 9,
                        f"BREAK {setting}: {after - before - 1} commands "
                        "ran, expected 9")
-            got = exit_code(machine, f"{setting}{tag}")
+            got = exit_code(machine, f"{setting[:2]}{tag[:3]}")
             expect(got == code, f"BREAK {setting}, {tag}: exit code {got}, "
                                 f"expected {code}")
     broken = machine.read("BREAK.TXT").decode("cp437")
