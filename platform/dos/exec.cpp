@@ -11,8 +11,10 @@ extern const char __image_paragraphs[];
 uint32_t kestrova_exec_stack;
 uint16_t kestrova_exec_stack_segment;
 // EXEC of the ASCIIZ program at DS:path with the parameter block at ES:block;
-// 0, or the DOS error code.
-uint16_t kestrova_exec(uint32_t path, uint32_t block);
+// 0, or the DOS error code. Its arguments are on the stack whatever the
+// build's register convention.
+__attribute__((regparm(0))) uint16_t kestrova_exec(uint32_t path,
+                                                   uint32_t block);
 }
 
 asm(R"(

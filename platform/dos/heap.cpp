@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kArenaSize = 2048;
+// The most the logic holds at once is about 940 bytes: the tail, the typed
+// directory and two list commands while one replaces the other.
+constexpr size_t kArenaSize = 1280;
 
 struct BlockHeader {
   uint16_t magic;

@@ -1,0 +1,79 @@
+// MCBPROBE.COM: run as COMSPEC by KESTROVA.COM, it lists the memory blocks
+// that its parent holds while the command runs, and their total, on
+// standard output (inherited from the parent, so a redirection of the
+// parent's output catches it).
+//
+//   int 21h AH=52h  first memory control block
+//   int 21h AH=40h  write to standard output
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/start.h"
+
+namespace {
+
+constexpr uint16_t kPspParent = 0x16;
+constexpr uint16_t kBlockOwner = 1;
+constexpr uint16_t kBlockSize = 3;
+constexpr unsigned kMostBlocks = 0xA000;
+
+char line[64];
+unsigned lineLength = 0;
+
+void Put(const char* text) {
+  while (*text != 0) line[lineLength++] = *text++;
+}
+
+void PutNumber(uint32_t value) {
+  char digits[10];
+  unsigned count = 0;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count != 0) line[lineLength++] = digits[--count];
+}
+
+void EndLine() {
+  Put("\r\n");
+  (void)dos::Write(1, line, uint16_t(lineLength));
+  lineLength = 0;
+}
+
+void ReportBlock(const char* kind, uint16_t segment, uint16_t paragraphs) {
+  Put("footprint ");
+  Put(kind);
+  Put(" block at segment ");
+  PutNumber(segment);
+  Put(": ");
+  PutNumber(uint32_t(paragraphs) * 16);
+  Put(" bytes");
+  EndLine();
+}
+
+}  // namespace
+
+extern "C" void DosMain() {
+  uint16_t parent = dos::PeekWord(dos::CodeSegment(), kPspParent);
+  uint16_t environment = dos::PeekWord(parent, dos::kPspEnvironment);
+  uint32_t total = 0;
+  uint16_t block = dos::FirstMemoryBlock();
+  for (unsigned count = 0; count < kMostBlocks; ++count) {
+    uint8_t kind = dos::PeekByte(block, 0);
+    if (kind != 'M' && kind != 'Z') break;
+    uint16_t paragraphs = dos::PeekWord(block, kBlockSize);
+    uint16_t data = uint16_t(block + 1);
+    if (dos::PeekWord(block, kBlockOwner) == parent) {
+      ReportBlock(data == parent        ? "program"
+                  : data == environment ? "environment"
+                                        : "other",
+                  data, paragraphs);
+      total += uint32_t(paragraphs) * 16;
+    }
+    if (kind == 'Z') break;
+    block = uint16_t(data + paragraphs);
+  }
+  Put("footprint total: ");
+  PutNumber(total);
+  Put(" bytes");
+  EndLine();
+  dos::Exit(0);
+}
