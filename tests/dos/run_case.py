@@ -618,6 +618,13 @@ STATE_RUNS = [
 ]
 
 
+# What search mode hands the interpreter for the directory C:\DATA.
+NINE_COMMANDS = []
+for _prefix in ("DIR/A:H/P", "DIR/A:S/P", "DIR/A:R/P", "DIR/A/P"):
+    NINE_COMMANDS += ["/C PAUSE > NUL", f"/C {_prefix} C:\\DATA"]
+NINE_COMMANDS.append("/C PAUSE > NUL")
+
+
 @case
 def break_and_vectors(machine, source):
     """The BREAK setting and the 1Bh, 23h and 24h vectors as found, after a
@@ -651,9 +658,10 @@ def break_and_vectors(machine, source):
                        f"BREAK {setting}, {tag}: {labels[index]!r} saw "
                        f"{state[index]!r}, expected {state[before]!r}")
             if tag == "child":
-                expect(after - before - 1 == 9,
-                       f"BREAK {setting}: {after - before - 1} commands "
-                       "ran, expected 9")
+                got = labels[before + 1:after]
+                expect(got == NINE_COMMANDS,
+                       f"BREAK {setting}: the interpreter was given {got}, "
+                       f"expected {NINE_COMMANDS}")
             got = exit_code(machine, f"{setting[:2]}{tag[:3]}")
             expect(got == code, f"BREAK {setting}, {tag}: exit code {got}, "
                                 f"expected {code}")
