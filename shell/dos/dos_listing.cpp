@@ -63,6 +63,30 @@ bool AppendString(char* target, const char* text) {
   return char('A' + shell_dos::CurrentDrive());
 }
 
+// Drops "." and folds ".." in `directory` ("C:\\..." from offset 2), so
+// that the header names the directory as the root's path to it.
+void FoldDotParts() {
+  size_t write = 2;
+  size_t read = 2;
+  while (directory[read] != 0) {
+    size_t end = read + 1;
+    while (directory[end] != 0 && directory[end] != '\\') ++end;
+    size_t length = end - read - 1;  // the part after its backslash
+    const char* part = directory + read + 1;
+    bool here = length == 1 && part[0] == '.';
+    bool up = length == 2 && part[0] == '.' && part[1] == '.';
+    if (up) {
+      while (write > 2 && directory[write - 1] != '\\') --write;
+      if (write > 2) --write;
+    } else if (!here) {
+      for (size_t i = read; i < end; ++i) directory[write++] = directory[i];
+    }
+    read = end;
+  }
+  if (write == 2) directory[write++] = '\\';
+  directory[write] = 0;
+}
+
 // The header's directory in full: drive, the drive's current directory
 // when `part` is relative, then `part`; upper case, no trailing backslash
 // but the root's.
@@ -90,6 +114,7 @@ bool FullDirectory(char drive, const char* part, size_t length) {
     directory[end] = directory[end] == '/' ? '\\' : UpperCase(directory[end]);
   }
   if (end > 3 && directory[end - 1] == '\\') directory[end - 1] = 0;
+  FoldDotParts();
   return true;
 }
 

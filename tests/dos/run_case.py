@@ -431,7 +431,8 @@ def kcommand_dir(machine, source):
             ("RDO", "DIR /A:R C:\\DATA", "r"),
             ("ALL", "DIR /A C:\\DATA", None),
             ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none"),
-            ("LABEL", "DIR D:\\KEYS.TXT", "label")]
+            ("LABEL", "DIR D:\\KEYS.TXT", "label"),
+            ("UP", "DIR DATA\\..\\DATA\\.\\..", "up")]
     commands = []
     for tag, line, _ in rows:
         commands.append(f"C:\\KCOMMAND.COM /C {line} > D:\\{tag}.TXT")
@@ -448,6 +449,11 @@ def kcommand_dir(machine, source):
             expect(" Volume in drive D is KTEST\r\n" in output and
                    " Directory of D:\\\r\n" in output and
                    listed_names(output) == {"KEYS.TXT"},
+                   f"{line} printed {output!r}")
+            continue
+        if letter == "up":
+            expect(" Directory of C:\\\r\n" in output and
+                   "KESTROVA.COM" in listed_names(output),
                    f"{line} printed {output!r}")
             continue
         if letter == "plain":
