@@ -1,0 +1,74 @@
+#include "tests/shell/fake_shell_platform.h"
+
+namespace fake_shell {
+namespace {
+
+Machine machine;
+size_t nextEntry = 0;
+
+}  // namespace
+
+Machine& TheMachine() { return machine; }
+
+void Reset() {
+  machine = Machine();
+  nextEntry = 0;
+}
+
+}  // namespace fake_shell
+
+namespace shell_platform {
+
+using fake_shell::machine;
+using fake_shell::nextEntry;
+
+Machine ThisMachine() { return machine.kind; }
+
+bool WriteOutput(const char* bytes, size_t count) {
+  if (machine.failWrites) return false;
+  machine.output.append(bytes, count);
+  machine.blockSizes.push_back(count);
+  return true;
+}
+
+int ReadKey() {
+  machine.outputAtKeyWaits.push_back(machine.output.size());
+  if (machine.keys.empty()) return kEndOfInput;
+  const int key = machine.keys.front();
+  machine.keys.pop_front();
+  return key;
+}
+
+unsigned ScreenRows() { return machine.rows; }
+unsigned ScreenColumns() { return machine.columns; }
+
+OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
+  machine.openedPaths.emplace_back(path, length);
+  ++machine.openListings;
+  nextEntry = 0;
+  if (machine.openResult != OpenResult::kOpened) return machine.openResult;
+  header.directory = machine.directory.data();
+  header.directoryLength = machine.directory.size();
+  header.drive = machine.drive;
+  header.volumeLabel = machine.hasLabel ? machine.label.data() : nullptr;
+  header.volumeLabelLength = machine.label.size();
+  header.hasSerialNumber = machine.hasSerialNumber;
+  header.serialNumber = machine.serialNumber;
+  header.hasBytesFree = machine.hasBytesFree;
+  header.bytesFree = machine.bytesFree;
+  return OpenResult::kOpened;
+}
+
+NextResult NextEntry(DirectoryEntry& entry) {
+  if (nextEntry == machine.entries.size()) {
+    return machine.failAfterEntries ? NextResult::kFailed : NextResult::kEnd;
+  }
+  const fake_shell::Entry& row = machine.entries[nextEntry++];
+  entry = {row.name.data(), row.name.size(), row.attributes, row.size,
+           row.modified};
+  return NextResult::kEntry;
+}
+
+void CloseListing() { --machine.openListings; }
+
+}  // namespace shell_platform

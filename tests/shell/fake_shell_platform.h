@@ -1,0 +1,54 @@
+// A fake machine under kcommand's core: a table of entries in memory, the
+// output collected in a string, and a scripted key source.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "shell/shell_platform.h"
+
+namespace fake_shell {
+
+struct Entry {
+  std::string name;
+  uint8_t attributes;
+  uint64_t size;
+  shell_platform::Timestamp modified;
+};
+
+struct Machine {
+  shell_platform::Machine kind = shell_platform::Machine::kLinux;
+  unsigned rows = 25;
+  unsigned columns = 80;
+
+  // What OpenListing answers, whatever the path.
+  shell_platform::OpenResult openResult = shell_platform::OpenResult::kOpened;
+  std::string directory = "/home/user/work";
+  char drive = 0;
+  bool hasLabel = false;
+  std::string label;
+  bool hasSerialNumber = false;
+  uint32_t serialNumber = 0;
+  bool hasBytesFree = true;
+  uint64_t bytesFree = 1234567;
+  std::vector<Entry> entries;
+  bool failAfterEntries = false;  // NextEntry fails instead of ending
+
+  std::deque<int> keys;  // empty: end of input
+  bool failWrites = false;
+
+  // What the core did.
+  std::string output;
+  std::vector<size_t> blockSizes;        // of every WriteOutput
+  std::vector<size_t> outputAtKeyWaits;  // output length at each ReadKey
+  std::vector<std::string> openedPaths;
+  int openListings = 0;  // open minus closed
+};
+
+// The machine the seam works on; Reset gives a fresh one.
+Machine& TheMachine();
+void Reset();
+
+}  // namespace fake_shell

@@ -1,0 +1,462 @@
+// kcommand's core on a fake machine: the attribute filter, both layouts,
+// paging, PAUSE, the messages and the exit codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/kcommand.h"
+#include "shell/listing_layout.h"
+#include "shell/output.h"
+#include "tests/shell/fake_shell_platform.h"
+
+namespace shell {
+namespace {
+
+using shell_platform::kArchive;
+using shell_platform::kDirectory;
+using shell_platform::kHidden;
+using shell_platform::kReadOnly;
+using shell_platform::kSystem;
+using shell_platform::kVolumeLabel;
+using shell_platform::Machine;
+using shell_platform::Timestamp;
+
+constexpr Timestamp kSomeTime = {2024, 1, 31, 13, 45};
+// Where the name starts on a line of the Linux layout.
+constexpr size_t kLinuxNameColumn = 38;
+
+class KcommandCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake_shell::Reset(); }
+
+  fake_shell::Machine& machine() { return fake_shell::TheMachine(); }
+
+  int Run(const std::string& line) {
+    const std::string tail = " /C " + line;
+    return RunCommandTail(tail.data(), tail.size());
+  }
+
+  void AddEntry(const std::string& name, uint8_t attributes, uint64_t size = 0,
+                Timestamp modified = kSomeTime) {
+    machine().entries.push_back({name, attributes, size, modified});
+  }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(fake_shell::TheMachine().output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The names on the entry lines of a Linux listing.
+  std::vector<std::string> ListedNames() const {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines()) {
+      if (line.size() > kLinuxNameColumn && line[4] == '-' && line[7] == '-') {
+        names.push_back(line.substr(kLinuxNameColumn));
+      }
+    }
+    return names;
+  }
+};
+
+// ---- The attribute filter ---------------------------------------------
+
+struct FilterCase {
+  const char* line;
+  std::set<std::string> listed;
+};
+
+TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
+  const struct {
+    const char* name;
+    uint8_t attributes;
+  } kEntries[] = {
+      {"plain", kArchive},
+      {"ro", kReadOnly | kArchive},
+      {"hid", kHidden},
+      {"sys", kSystem},
+      {"hidsys", kHidden | kSystem},
+      {"dir", kDirectory},
+      {"hiddir", kHidden | kDirectory},
+      {"label", kVolumeLabel},
+      {"none", 0},
+  };
+  const FilterCase kCases[] = {
+      {"DIR", {"plain", "ro", "dir", "none"}},
+      {"DIR /A",
+       {"plain", "ro", "hid", "sys", "hidsys", "dir", "hiddir", "none"}},
+      {"DIR /A:H", {"hid", "hidsys", "hiddir"}},
+      {"DIR /A:S", {"sys", "hidsys"}},
+      {"DIR /A:R", {"ro"}},
+      {"DIR /A:D", {"dir", "hiddir"}},
+      {"DIR /A:A", {"plain", "ro"}},
+      {"DIR /A:-D", {"plain", "ro", "hid", "sys", "hidsys", "none"}},
+      {"DIR /A:-A", {"hid", "sys", "hidsys", "dir", "hiddir", "none"}},
+      {"DIR /A:HS", {"hidsys"}},
+      {"DIR /A:H-S", {"hid", "hiddir"}},
+      {"DIR /A:-H-S", {"plain", "ro", "dir", "none"}},
+      {"DIR /A:HD", {"hiddir"}},
+      {"DIR /A:H-H", {}},
+  };
+  for (const FilterCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    fake_shell::Reset();
+    for (const auto& entry : kEntries) AddEntry(entry.name, entry.attributes);
+    EXPECT_EQ(Run(row.line), kExitRan);
+    const std::vector<std::string> names = ListedNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), row.listed);
+    EXPECT_EQ(names.size(), row.listed.size());
+    EXPECT_EQ(machine().openListings, 0);
+  }
+}
+
+// ---- Layouts ----------------------------------------------------------
+
+TEST_F(KcommandCoreTest, LinuxLayoutShowsLongNamesSizesAndTotals) {
+  machine().bytesFree = 12345678901;
+  AddEntry(".", kDirectory, 0, {2024, 1, 31, 9, 5});
+  AddEntry("a long name with blanks, \xC3\xBC and more.tar.gz", kArchive, 0,
+           {1999, 12, 31, 23, 59});
+  AddEntry("README.TXT", kArchive, 1234, {2001, 2, 3, 4, 5});
+  AddEntry("src", kDirectory, 0, {2024, 1, 31, 13, 45});
+  AddEntry("disk.img", kArchive, 5000000000ull, {2024, 2, 29, 0, 0});
+  EXPECT_EQ(Run("DIR /A"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Directory of /home/user/work\n"
+            "\n"
+            "2024-01-31  09:05  <DIR>              .\n"
+            "1999-12-31  23:59                  0  a long name with blanks, "
+            "\xC3\xBC and more.tar.gz\n"
+            "2001-02-03  04:05              1,234  README.TXT\n"
+            "2024-01-31  13:45  <DIR>              src\n"
+            "2024-02-29  00:00      5,000,000,000  disk.img\n"
+            "         3 File(s)     5,000,001,234 bytes\n"
+            "         2 Dir(s)     12,345,678,901 bytes free\n");
+}
+
+TEST_F(KcommandCoreTest, DosLayoutShowsTheClassicColumns) {
+  machine().kind = Machine::kDos;
+  machine().directory = "C:\\MYDOCS";
+  machine().drive = 'C';
+  machine().hasLabel = true;
+  machine().label = "KESTROVA";
+  machine().hasSerialNumber = true;
+  machine().serialNumber = 0x1A2B3C4D;
+  machine().bytesFree = 2142208;
+  AddEntry(".", kDirectory, 0, {2024, 1, 31, 13, 51});
+  AddEntry("COMMAND.COM", kArchive, 47845, {1991, 4, 9, 5, 0});
+  AddEntry("WORK", kDirectory, 0, {2000, 12, 1, 0, 7});
+  AddEntry("NOTES.TX", kReadOnly, 0, {2009, 6, 15, 12, 30});
+  AddEntry("BIG.BIN", kArchive, 4294967295u, {1980, 1, 1, 23, 59});
+  EXPECT_EQ(Run("DIR/A/P"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Volume in drive C is KESTROVA\r\n"
+            " Volume Serial Number is 1A2B-3C4D\r\n"
+            " Directory of C:\\MYDOCS\r\n"
+            "\r\n"
+            ".             <DIR>     01-31-24  1:51p\r\n"
+            "COMMAND  COM      47845 04-09-91  5:00a\r\n"
+            "WORK          <DIR>     12-01-00 12:07a\r\n"
+            "NOTES    TX           0 06-15-09 12:30p\r\n"
+            "BIG      BIN 4294967295 01-01-80 11:59p\r\n"
+            "       5 file(s) 4295015140 bytes\r\n"
+            "                    2142208 bytes free\r\n");
+  for (const std::string& line : Lines()) EXPECT_LT(line.size(), 80u);
+}
+
+TEST_F(KcommandCoreTest, DosHeaderWithoutLabelOrSerialNumber) {
+  machine().kind = Machine::kDos;
+  machine().directory = "A:\\";
+  machine().drive = 'A';
+  machine().hasBytesFree = false;
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Volume in drive A has no label\r\n"
+            " Directory of A:\\\r\n"
+            "\r\n"
+            "File not found\r\n");
+}
+
+TEST_F(KcommandCoreTest, NothingMatchingIsFileNotFoundAndStillRan) {
+  AddEntry(".secret", kHidden | kArchive);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Directory of /home/user/work\n\nFile Not Found\n");
+}
+
+struct NameCase {
+  const char* name;
+  const char* shown;
+};
+
+TEST_F(KcommandCoreTest, NamesAreShownSafely) {
+  const NameCase kCases[] = {
+      {"plain.txt", "plain.txt"},
+      {"bad\xFFname", "bad?name"},
+      {"esc\x1B[2Jx", "esc?[2Jx"},
+      {"csi\xC2\x9B"
+       "31m",
+       "csi??31m"},
+      {"tab\tbell\a", "tab?bell?"},
+      {"del\x7F", "del?"},
+      {"\xC3\xBCnic\xC3\xB6"
+       "de \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\xC3\xBCnic\xC3\xB6"
+       "de \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"overlong\xC0\xAF", "overlong??"},
+      {"surrogate\xED\xA0\x80", "surrogate???"},
+      {"cut\xE2\x82", "cut??"},
+      {"toolarge\xF4\x90\x80\x80", "toolarge????"},
+  };
+  for (const NameCase& row : kCases) AddEntry(row.name, kArchive);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  const std::vector<std::string> names = ListedNames();
+  ASSERT_EQ(names.size(), std::size(kCases));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i], kCases[i].shown) << "row " << i;
+  }
+}
+
+TEST_F(KcommandCoreTest, DosNamesKeepCodePage437ButNotControlBytes) {
+  machine().kind = Machine::kDos;
+  AddEntry("CAF\x82.\x07X", kArchive, 1);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_NE(machine().output.find("CAF\x82     ?X"), std::string::npos)
+      << machine().output;
+}
+
+// ---- Paging -----------------------------------------------------------
+
+struct PagingCase {
+  const char* what;
+  unsigned rows;
+  unsigned columns;
+  size_t entries;
+  size_t longNames;         // entries whose line is wider than the screen
+  size_t promptAfterLines;  // 0: no prompt
+};
+
+// Ten rows give nine lines a page; a listing has two header lines, the
+// entries and two total lines.
+TEST_F(KcommandCoreTest, PausesAfterEachScreenfulOfRowsLessOne) {
+  const PagingCase kCases[] = {
+      {"exactly one screenful", 10, 80, 5, 0, 0},
+      {"one line more", 10, 80, 6, 0, 9},
+      {"a line that wraps counts twice", 10, 50, 4, 1, 0},
+      {"and then one more does not fit", 10, 50, 5, 1, 8},
+      {"unknown height is 25 rows", 0, 80, 21, 0, 24},
+  };
+  for (const PagingCase& row : kCases) {
+    SCOPED_TRACE(row.what);
+    fake_shell::Reset();
+    machine().rows = row.rows;
+    machine().columns = row.columns;
+    for (size_t i = 0; i < row.entries; ++i) {
+      AddEntry(
+          i < row.longNames ? std::string(30, 'n') : "f" + std::to_string(i),
+          kArchive);
+    }
+    EXPECT_EQ(Run("DIR /P"), kExitRan);
+    const std::vector<std::string> lines = Lines();
+    const size_t total = row.entries + 4 + (row.promptAfterLines ? 1 : 0);
+    ASSERT_EQ(lines.size(), total);
+    if (row.promptAfterLines == 0) {
+      EXPECT_TRUE(machine().outputAtKeyWaits.empty());
+      continue;
+    }
+    EXPECT_EQ(lines[row.promptAfterLines], "Press any key to continue . . .");
+    // The prompt is on the screen before the key is awaited.
+    ASSERT_EQ(machine().outputAtKeyWaits.size(), 1u);
+    const std::string& output = machine().output;
+    const size_t promptEnd = output.find(" . . .") + 6;
+    EXPECT_EQ(machine().outputAtKeyWaits[0], promptEnd);
+  }
+}
+
+TEST_F(KcommandCoreTest, PagesGoOnAfterEachKeyAndAtEndOfInput) {
+  machine().rows = 4;  // three lines a page
+  for (int i = 0; i < 5; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  machine().keys = {'x'};
+  EXPECT_EQ(Run("DIR /P"), kExitRan);
+  // The second prompt meets the end of the input and the listing goes on.
+  EXPECT_EQ(machine().outputAtKeyWaits.size(), 2u);
+  EXPECT_EQ(ListedNames().size(), 5u);
+  EXPECT_NE(Lines().back().find("Dir(s)"), std::string::npos);
+}
+
+TEST_F(KcommandCoreTest, ControlCAtThePagePromptStopsTheListing) {
+  machine().rows = 4;
+  for (int i = 0; i < 10; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  machine().keys = {3};
+  EXPECT_EQ(Run("DIR /P"), kExitRefused);
+  EXPECT_EQ(Lines().back(), "Press any key to continue . . .^C");
+  EXPECT_EQ(machine().openListings, 0);
+}
+
+TEST_F(KcommandCoreTest, WithoutSlashPNoKeyIsAwaited) {
+  machine().rows = 4;
+  for (int i = 0; i < 10; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_TRUE(machine().outputAtKeyWaits.empty());
+}
+
+// ---- Output in blocks, and failures ----------------------------------
+
+TEST_F(KcommandCoreTest, LargeListingsGoOutInFullBlocks) {
+  for (int i = 0; i < 3000; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  const std::vector<size_t>& blocks = machine().blockSizes;
+  ASSERT_GT(blocks.size(), 2u);
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i], kOutputCapacity);
+  }
+  EXPECT_EQ(ListedNames().size(), 3000u);
+}
+
+TEST_F(KcommandCoreTest, AFailedWriteIsNotReportedAsSuccess) {
+  for (int i = 0; i < 3000; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  machine().failWrites = true;
+  EXPECT_EQ(Run("DIR"), kExitRefused);
+  EXPECT_EQ(machine().openListings, 0);
+}
+
+TEST_F(KcommandCoreTest, AReadErrorIsReported) {
+  AddEntry("f", kArchive);
+  machine().failAfterEntries = true;
+  EXPECT_EQ(Run("DIR"), kExitRefused);
+  EXPECT_NE(machine().output.find("Error reading directory\n"),
+            std::string::npos);
+}
+
+struct OpenFailureCase {
+  shell_platform::OpenResult result;
+  const char* line;
+  const char* output;
+};
+
+TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
+  using shell_platform::OpenResult;
+  const OpenFailureCase kCases[] = {
+      {OpenResult::kPathNotFound, "DIR /no/such",
+       "Path not found - /no/such\n"},
+      {OpenResult::kAccessDenied, "DIR/A:H/P secret",
+       "Access denied - secret\n"},
+      {OpenResult::kFailed, "DIR", "Cannot list - .\n"},
+  };
+  for (const OpenFailureCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    fake_shell::Reset();
+    machine().openResult = row.result;
+    EXPECT_EQ(Run(row.line), kExitRan);
+    EXPECT_EQ(machine().output, row.output);
+    EXPECT_EQ(machine().openListings, 0);
+  }
+}
+
+// ---- Refusals, PAUSE, usage -------------------------------------------
+
+struct MessageCase {
+  const char* line;
+  const char* output;
+};
+
+TEST_F(KcommandCoreTest, RefusedLinesGetAMessageAndNothingIsDone) {
+  const MessageCase kCases[] = {
+      {"COPY a b", "Bad command or file name\n"},
+      {"DIR | more", "Pipes are not supported\n"},
+      {"DIR > out", "Redirection is not supported\n"},
+      {"PAUSE >> NUL", "Redirection is not supported\n"},
+      {"DIR & PAUSE", "Only one command per line is supported\n"},
+      {"DIR /X", "Invalid switch - /X\n"},
+      {"DIR /A:Z", "Parameter format not correct - /A:Z\n"},
+      {"DIR a b", "Too many parameters - b\n"},
+      {"DIR a \x1B[2J", "Too many parameters - ?[2J\n"},
+  };
+  for (const MessageCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    fake_shell::Reset();
+    machine().keys = {'x'};
+    EXPECT_EQ(Run(row.line), kExitRefused);
+    EXPECT_EQ(machine().output, row.output);
+    EXPECT_TRUE(machine().openedPaths.empty());
+    EXPECT_EQ(machine().keys.size(), 1u);
+  }
+}
+
+TEST_F(KcommandCoreTest, PauseShowsItsMessageBeforeTheKeyAndTakesOneKey) {
+  machine().keys = {'a', 'b'};
+  EXPECT_EQ(Run("PAUSE"), kExitRan);
+  EXPECT_EQ(machine().output, "Press any key to continue . . .\n");
+  ASSERT_EQ(machine().outputAtKeyWaits.size(), 1u);
+  EXPECT_EQ(machine().outputAtKeyWaits[0], 31u);
+  EXPECT_EQ(machine().keys.size(), 1u);
+}
+
+TEST_F(KcommandCoreTest, PauseToNulShowsNothingAndTakesOneKey) {
+  for (const char* line : {"PAUSE > NUL", "PAUSE>NUL", "pause >nul"}) {
+    SCOPED_TRACE(line);
+    fake_shell::Reset();
+    machine().keys = {3, 'b'};
+    EXPECT_EQ(Run(line), kExitRan);
+    EXPECT_EQ(machine().output, "");
+    EXPECT_EQ(machine().keys.size(), 1u);
+  }
+}
+
+TEST_F(KcommandCoreTest, PauseAtEndOfInputGoesOn) {
+  EXPECT_EQ(Run("PAUSE > NUL"), kExitRan);
+  EXPECT_EQ(machine().outputAtKeyWaits.size(), 1u);
+}
+
+TEST_F(KcommandCoreTest, WithoutSlashCTheUsageIsShown) {
+  for (const char* tail : {"", " DIR", " /X DIR"}) {
+    SCOPED_TRACE(tail);
+    fake_shell::Reset();
+    EXPECT_EQ(RunCommandTail(tail, std::strlen(tail)), kExitUsage);
+    EXPECT_EQ(machine().output.rfind("Usage: kcommand /C", 0), 0u);
+    EXPECT_TRUE(machine().openedPaths.empty());
+  }
+  fake_shell::Reset();
+  const char kLowerCase[] = "/cdir x";
+  EXPECT_EQ(RunCommandTail(kLowerCase, 7), kExitRan);
+  ASSERT_EQ(machine().openedPaths.size(), 1u);
+  EXPECT_EQ(machine().openedPaths[0], "x");
+}
+
+// ---- Numbers ----------------------------------------------------------
+
+struct NumberCase {
+  uint64_t value;
+  Grouping grouping;
+  const char* digits;
+};
+
+TEST(FormatNumberTest, WritesDecimalWithinItsBuffer) {
+  const NumberCase kCases[] = {
+      {0, Grouping::kThousands, "0"},
+      {999, Grouping::kThousands, "999"},
+      {1000, Grouping::kThousands, "1,000"},
+      {4294967296ull, Grouping::kThousands, "4,294,967,296"},
+      {4294967296ull, Grouping::kPlain, "4294967296"},
+      {18446744073709551615ull, Grouping::kThousands,
+       "18,446,744,073,709,551,615"},
+      {18446744073709551615ull, Grouping::kPlain, "18446744073709551615"},
+  };
+  for (const NumberCase& row : kCases) {
+    SCOPED_TRACE(row.digits);
+    char buffer[kNumberCapacity + 2];
+    std::memset(buffer, '#', sizeof(buffer));
+    const size_t length = FormatNumber(row.value, row.grouping, buffer + 1);
+    EXPECT_EQ(std::string(buffer + 1, length), row.digits);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_EQ(buffer[kNumberCapacity + 1], '#');
+  }
+}
+
+}  // namespace
+}  // namespace shell
