@@ -13,7 +13,7 @@ SECTIONS
 {
   . = 0x100;
   .text : {
-    KEEP(*(.text.start))
+    KEEP(*(.text.com_entry))
     *(.text .text.*)
   }
   .rodata : { *(.rodata .rodata.*) }

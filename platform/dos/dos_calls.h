@@ -33,6 +33,8 @@
 // and gcc assumes ES=DS, so any call that returns a segment in ES saves ES
 // around the interrupt. Far memory is reached through FS, which gcc never
 // uses. Some BIOSes destroy BP and DS in int 10h, so those are saved there.
+// Every function here is always inlined: each is a few instructions, fewer
+// than a call with its register set-up.
 #pragma once
 
 #include <stdint.h>
@@ -41,7 +43,8 @@ namespace dos {
 
 // ---- Far memory (through FS) -----------------------------------------------
 
-[[nodiscard]] inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
+[[nodiscard, gnu::always_inline]] inline uint8_t PeekByte(uint16_t segment,
+                                                          uint16_t offset) {
   uint8_t value;
   asm volatile("movw %1, %%fs\n\tmovb %%fs:(%%bx), %0"
                : "=q"(value)
@@ -50,7 +53,8 @@ namespace dos {
   return value;
 }
 
-[[nodiscard]] inline uint16_t PeekWord(uint16_t segment, uint16_t offset) {
+[[nodiscard, gnu::always_inline]] inline uint16_t PeekWord(uint16_t segment,
+                                                           uint16_t offset) {
   uint16_t value;
   asm volatile("movw %1, %%fs\n\tmovw %%fs:(%%bx), %0"
                : "=r"(value)
@@ -59,7 +63,8 @@ namespace dos {
   return value;
 }
 
-inline void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+[[gnu::always_inline]] inline void PokeWord(uint16_t segment, uint16_t offset,
+                                            uint16_t value) {
   asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%%bx)"
                :
                : "r"(segment), "b"(offset), "r"(value)
@@ -67,7 +72,7 @@ inline void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 // Our own segment (CS=DS=ES=SS in a .COM program).
-[[nodiscard]] inline uint16_t CodeSegment() {
+[[nodiscard, gnu::always_inline]] inline uint16_t CodeSegment() {
   uint16_t segment;
   asm("movw %%cs, %0" : "=r"(segment));
   return segment;
@@ -87,7 +92,7 @@ struct Registers {
 };
 
 // int 10h with AX, BX, CX, DX in and out.
-inline Registers CallVideo(Registers registers) {
+[[gnu::always_inline]] inline Registers CallVideo(Registers registers) {
   asm volatile("push %%bp\n\tpushw %%ds\n\tint $0x10\n\tpopw %%ds\n\tpop %%bp"
                : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
                  "+d"(registers.dx)
@@ -103,19 +108,24 @@ struct VideoMode {
 };
 
 // int 10h AH=0Fh: get video mode (AL), columns (AH), active page (BH).
-[[nodiscard]] inline VideoMode GetVideoMode() {
+[[nodiscard, gnu::always_inline]] inline VideoMode GetVideoMode() {
   Registers out = CallVideo({0x0F00, 0, 0, 0});
   return {uint8_t(out.ax), uint8_t(out.ax >> 8), uint8_t(out.bx >> 8)};
 }
 
 // int 10h AH=00h: set video mode AL.
-inline void SetVideoMode(uint8_t mode) { CallVideo({mode, 0, 0, 0}); }
+[[gnu::always_inline]] inline void SetVideoMode(uint8_t mode) {
+  CallVideo({mode, 0, 0, 0});
+}
 
 // int 10h AH=01h: set cursor shape (CH start line, CL end line).
-inline void SetCursorShape(uint16_t shape) { CallVideo({0x0100, 0, shape, 0}); }
+[[gnu::always_inline]] inline void SetCursorShape(uint16_t shape) {
+  CallVideo({0x0100, 0, shape, 0});
+}
 
 // int 10h AH=02h: set cursor position (DH row, DL column) on page BH.
-inline void SetCursorPosition(uint8_t page, uint16_t rowColumn) {
+[[gnu::always_inline]] inline void SetCursorPosition(uint8_t page,
+                                                     uint16_t rowColumn) {
   CallVideo({0x0200, uint16_t(page << 8), 0, rowColumn});
 }
 
@@ -125,41 +135,44 @@ struct Cursor {
 };
 
 // int 10h AH=03h: get cursor position (DX) and shape (CX) of page BH.
-[[nodiscard]] inline Cursor GetCursor(uint8_t page) {
+[[nodiscard, gnu::always_inline]] inline Cursor GetCursor(uint8_t page) {
   Registers out = CallVideo({0x0300, uint16_t(page << 8), 0, 0});
   return {out.cx, out.dx};
 }
 
 // int 10h AH=05h: select the active display page AL.
-inline void SetActivePage(uint8_t page) {
+[[gnu::always_inline]] inline void SetActivePage(uint8_t page) {
   CallVideo({uint16_t(0x0500 | page), 0, 0, 0});
 }
 
 // int 10h AH=06h: scroll the window CH,CL..DH,DL up AL lines (0 blanks it),
 // filling with attribute BH.
-inline void ScrollUp(uint8_t lines, uint8_t attribute, uint16_t topLeft,
-                     uint16_t bottomRight) {
+[[gnu::always_inline]] inline void ScrollUp(uint8_t lines, uint8_t attribute,
+                                            uint16_t topLeft,
+                                            uint16_t bottomRight) {
   CallVideo({uint16_t(0x0600 | lines), uint16_t(attribute << 8), topLeft,
              bottomRight});
 }
 
 // int 10h AH=0Bh BH=0: set the border (overscan) colour BL.
-inline void SetBorderColor(uint8_t color) { CallVideo({0x0B00, color, 0, 0}); }
+[[gnu::always_inline]] inline void SetBorderColor(uint8_t color) {
+  CallVideo({0x0B00, color, 0, 0});
+}
 
 // int 10h AH=12h BL=10h: an EGA or VGA answers by changing BL.
-[[nodiscard]] inline bool HasEgaOrVga() {
+[[nodiscard, gnu::always_inline]] inline bool HasEgaOrVga() {
   return uint8_t(CallVideo({0x1200, 0xFF10, 0, 0}).bx) != 0x10;
 }
 
 // ---- Keyboard BIOS (interrupt 16h) -----------------------------------------
 
 // Bit 4 of 0040:0096: an enhanced (101/102-key) keyboard is present.
-[[nodiscard]] inline bool HasEnhancedKeyboard() {
+[[nodiscard, gnu::always_inline]] inline bool HasEnhancedKeyboard() {
   return (PeekByte(kBiosDataSegment, 0x96) & 0x10) != 0;
 }
 
 // int 16h AH=00h (plain) or AH=10h (enhanced): wait for and take a key.
-[[nodiscard]] inline uint16_t ReadKey(bool enhanced) {
+[[nodiscard, gnu::always_inline]] inline uint16_t ReadKey(bool enhanced) {
   uint16_t ax = enhanced ? 0x1000 : 0x0000;
   asm volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
   return ax;
@@ -167,7 +180,8 @@ inline void SetBorderColor(uint8_t color) { CallVideo({0x0B00, color, 0, 0}); }
 
 // int 16h AH=01h (plain) or AH=11h (enhanced): look at the next key without
 // taking it; ZF set means the buffer is empty.
-[[nodiscard]] inline bool PeekKey(bool enhanced, uint16_t& key) {
+[[nodiscard, gnu::always_inline]] inline bool PeekKey(bool enhanced,
+                                                      uint16_t& key) {
   uint16_t ax = enhanced ? 0x1100 : 0x0100;
   bool empty;
   asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : : "memory");
@@ -185,7 +199,7 @@ struct DosResult {
 };
 
 // int 21h with AX, BX, CX, DX in and out, and the carry flag.
-inline DosResult CallDos(Registers registers) {
+[[gnu::always_inline]] inline DosResult CallDos(Registers registers) {
   bool failed;
   asm volatile("int $0x21"
                : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
@@ -196,28 +210,28 @@ inline DosResult CallDos(Registers registers) {
 }
 
 // The 16-bit offset of something in our own segment, for DS:DX arguments.
-[[nodiscard]] inline uint16_t Near(const void* address) {
+[[nodiscard, gnu::always_inline]] inline uint16_t Near(const void* address) {
   return uint16_t(reinterpret_cast<uintptr_t>(address));
 }
 
 // int 21h AH=30h: DOS version (AL major, AH minor; AL=0 on DOS 1.x).
-[[nodiscard]] inline uint16_t GetVersion() {
+[[nodiscard, gnu::always_inline]] inline uint16_t GetVersion() {
   return CallDos({0x3000, 0, 0, 0}).registers.ax;
 }
 
 // int 21h AH=02h: write character DL to standard output (follows
 // redirection; a Ctrl-C typed meanwhile calls int 23h if BREAK is on).
-inline void WriteCharacter(uint8_t character) {
+[[gnu::always_inline]] inline void WriteCharacter(uint8_t character) {
   CallDos({0x0200, 0, 0, character});
 }
 
 // int 21h AX=3300h: BREAK checking on (DL=1) or off (DL=0).
-[[nodiscard]] inline bool GetBreakChecking() {
+[[nodiscard, gnu::always_inline]] inline bool GetBreakChecking() {
   return uint8_t(CallDos({0x3300, 0, 0, 0}).registers.dx) != 0;
 }
 
 // int 21h AX=3301h: set BREAK checking to DL.
-inline void SetBreakChecking(bool on) {
+[[gnu::always_inline]] inline void SetBreakChecking(bool on) {
   CallDos({0x3301, 0, 0, uint16_t(on ? 1 : 0)});
 }
 
@@ -228,7 +242,7 @@ struct FarPointer {
 static_assert(sizeof(FarPointer) == 4);
 
 // int 21h AH=35h: interrupt vector AL, returned in ES:BX.
-[[nodiscard]] inline FarPointer GetVector(uint8_t vector) {
+[[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
   uint16_t ax = uint16_t(0x3500 | vector), bx, es;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %2\n\tpopw %%es"
                : "+a"(ax), "=b"(bx), "=r"(es)
@@ -239,7 +253,8 @@ static_assert(sizeof(FarPointer) == 4);
 
 // int 21h AH=25h: set interrupt vector AL to DS:DX. DS is saved around it,
 // since the handler may live in another segment.
-inline void SetVector(uint8_t vector, FarPointer handler) {
+[[gnu::always_inline]] inline void SetVector(uint8_t vector,
+                                             FarPointer handler) {
   uint16_t ax = uint16_t(0x2500 | vector);
   asm volatile("pushw %%ds\n\tmovw %1, %%ds\n\tint $0x21\n\tpopw %%ds"
                : "+a"(ax)
@@ -248,19 +263,22 @@ inline void SetVector(uint8_t vector, FarPointer handler) {
 }
 
 // int 21h AH=3Fh: read up to CX bytes from handle BX into DS:DX; AX read.
-[[nodiscard]] inline DosResult Read(uint16_t handle, void* buffer,
-                                    uint16_t count) {
+[[nodiscard, gnu::always_inline]] inline DosResult Read(uint16_t handle,
+                                                        void* buffer,
+                                                        uint16_t count) {
   return CallDos({0x3F00, handle, count, Near(buffer)});
 }
 
 // int 21h AH=40h: write CX bytes from DS:DX to handle BX; AX written.
-[[nodiscard]] inline DosResult Write(uint16_t handle, const void* bytes,
-                                     uint16_t count) {
+[[nodiscard, gnu::always_inline]] inline DosResult Write(uint16_t handle,
+                                                         const void* bytes,
+                                                         uint16_t count) {
   return CallDos({0x4000, handle, count, Near(bytes)});
 }
 
 // int 21h AX=4400h: device information word (DX) of handle BX.
-[[nodiscard]] inline DosResult GetDeviceInformation(uint16_t handle) {
+[[nodiscard, gnu::always_inline]] inline DosResult GetDeviceInformation(
+    uint16_t handle) {
   return CallDos({0x4400, handle, 0, 0});
 }
 
@@ -272,8 +290,8 @@ constexpr uint16_t kHandleIsDevice = 0x0080;
 // int 21h AH=4Ah: resize the memory block at ES to BX paragraphs. On
 // failure AX is the error (7 arena trashed, 8 too little memory, 9 bad
 // block) and BX the most that is available.
-[[nodiscard]] inline DosResult ResizeMemory(uint16_t segment,
-                                            uint16_t paragraphs) {
+[[nodiscard, gnu::always_inline]] inline DosResult ResizeMemory(
+    uint16_t segment, uint16_t paragraphs) {
   Registers registers{0x4A00, paragraphs, 0, 0};
   bool failed;
   asm volatile("pushw %%es\n\tmovw %3, %%es\n\tint $0x21\n\tpopw %%es"
@@ -287,7 +305,7 @@ constexpr uint16_t kErrorNotEnoughMemory = 8;
 
 // int 21h AH=52h: the list of lists at ES:BX; the word before it is the
 // segment of the first memory control block.
-[[nodiscard]] inline uint16_t FirstMemoryBlock() {
+[[nodiscard, gnu::always_inline]] inline uint16_t FirstMemoryBlock() {
   uint16_t ax = 0x5200, bx, es;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %2\n\tpopw %%es"
                : "+a"(ax), "=b"(bx), "=r"(es)

@@ -7,7 +7,7 @@
 #include "platform/dos/start.h"
 
 asm(R"(
-    .section .text.start, "ax"
+    .section .text.com_entry, "ax"
     .code16
     .globl _start
 _start:
