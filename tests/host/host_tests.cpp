@@ -1,0 +1,414 @@
+// The real kestrova and kcommand on a pseudo-terminal, and kestrova with no
+// terminal at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_terminal.h"
+
+namespace host_test {
+namespace {
+
+const std::string kPrompt =
+    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
+
+std::string Kestrova() { return BuiltProgram("kestrova"); }
+
+// A directory holding one entry of each kind, removed afterwards.
+class Directory {
+ public:
+  Directory() {
+    char path[] = "/tmp/kestrova-dir-XXXXXX";
+    path_ = mkdtemp(path);
+    Write(".secret", 0644);
+    Write("ordinary.txt", 0644);
+    Write("locked.txt", 0444);
+    mkdir((path_ + "/folder").c_str(), 0755);
+  }
+  ~Directory() {
+    std::string command = "rm -rf '" + path_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  void Write(const std::string& name, mode_t mode) {
+    std::ofstream(path_ + "/" + name) << "x";
+    chmod((path_ + "/" + name).c_str(), mode);
+  }
+  std::string path_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The screen's text from `from` up to `to`.
+std::string Between(const std::string& text, const std::string& from,
+                    const std::string& to) {
+  size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  size_t end = text.find(to, start);
+  return text.substr(start, end == std::string::npos ? end : end - start);
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \n") == std::string::npos;
+}
+
+void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
+  termios before = terminal.StartSettings();
+  termios after = terminal.Settings();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+  EXPECT_TRUE(terminal.CursorVisible());
+  EXPECT_TRUE(terminal.PenIsReset());
+}
+
+// ---- Search mode ------------------------------------------------------------
+
+struct Listing {
+  const char* announcement;
+  std::vector<std::string> shown;
+  std::vector<std::string> notShown;
+};
+
+const Listing kListings[] = {
+    {"Press a key for hidden file list...",
+     {".secret"},
+     {"ordinary.txt", "locked.txt", "folder"}},
+    {"Press a key for system file list...",
+     {},
+     {".secret", "ordinary.txt", "locked.txt", "folder"}},
+    {"Press a key for read-only file list...",
+     {"locked.txt"},
+     {".secret", "ordinary.txt", "folder"}},
+    {"Press a key for ALL files list...",
+     {".secret", "ordinary.txt", "locked.txt", "folder"},
+     {}},
+};
+constexpr const char* kClosing = "Press a key to continue...";
+
+TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
+  Directory directory;
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type(directory.path() + "\r");
+  for (size_t i = 0; i < std::size(kListings); ++i) {
+    const Listing& listing = kListings[i];
+    ASSERT_TRUE(terminal.WaitForText(listing.announcement)) << terminal.Text();
+    terminal.Type("x");  // the key wait before the listing
+    const char* next =
+        i + 1 < std::size(kListings) ? kListings[i + 1].announcement : kClosing;
+    ASSERT_TRUE(terminal.WaitForText(next)) << terminal.Text();
+    std::string shown = Between(terminal.Text(), listing.announcement, next);
+    EXPECT_TRUE(Contains(shown, directory.path())) << shown;
+    for (const std::string& name : listing.shown) {
+      EXPECT_TRUE(Contains(shown, name)) << listing.announcement << "\n"
+                                         << shown;
+    }
+    for (const std::string& name : listing.notShown) {
+      EXPECT_FALSE(Contains(shown, name)) << listing.announcement << "\n"
+                                          << shown;
+    }
+  }
+  terminal.Type("x");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
+  EXPECT_EQ(terminal.Cursor().row, 0);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  ExpectTerminalGivenBack(terminal);
+}
+
+// ---- The title screen ---------------------------------------------------------
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct TitleRow {
+  int row;
+  int column;
+  std::string text;
+};
+
+std::vector<TitleRow> TitleRows() {
+  const std::string side = "│", blank = "│" + Repeat(" ", 20) + "│";
+  return {
+      {7, 28, "┌" + Repeat("─", 20) + "┐"},
+      {8, 28, blank},
+      {9, 28, side + "    Kestrova        " + side},
+      {10, 28, side + " Hidden File Viewer " + side},
+      {11, 28, blank},
+      {13, 28, side + "/S to Conduct Search" + side},
+      {14, 28, blank},
+      {15, 28, "└" + Repeat("─", 20) + "┘"},
+      {18, 22, "╔" + Repeat("═", 35) + "╗"},
+      {19, 22, "║     Press any key to continue     ║"},
+      {20, 22, "╚" + Repeat("═", 35) + "╝"},
+  };
+}
+
+TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova()});
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+  for (const TitleRow& expected : TitleRows()) {
+    int width = expected.column == 28 ? 22 : 37;
+    std::string line = Repeat(" ", expected.column - 1) + expected.text +
+                       Repeat(" ", 80 - (expected.column - 1) - width);
+    EXPECT_EQ(terminal.Row(expected.row), line) << "row " << expected.row;
+  }
+  // The credit row is boxed, whatever its words.
+  EXPECT_EQ(terminal.Row(12).find(Repeat(" ", 27) + "│"), 0u);
+  // The notice: row 1 within columns 1-39, row 2 within 1-20.
+  EXPECT_NE(terminal.Row(1).substr(0, 39), Repeat(" ", 39));
+  EXPECT_EQ(terminal.Row(1).substr(39), Repeat(" ", 41));
+  EXPECT_EQ(terminal.Row(2).substr(20), Repeat(" ", 60));
+  for (int row : {3, 4, 5, 6, 16, 17, 21, 22, 23, 24, 25}) {
+    EXPECT_EQ(terminal.Row(row), Repeat(" ", 80)) << "row " << row;
+  }
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      Colours colours = terminal.ColoursAt(row, column);
+      ASSERT_EQ(colours.foreground, 7) << row << "," << column;
+      ASSERT_EQ(colours.background, 0) << row << "," << column;
+    }
+  }
+  EXPECT_FALSE(terminal.CursorVisible());
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
+  EXPECT_EQ(terminal.Cursor().row, 0);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  EXPECT_EQ(terminal.ColoursAt(25, 80).foreground, 7);
+  ExpectTerminalGivenBack(terminal);
+}
+
+// ---- Every way out gives the terminal back -------------------------------------
+
+struct WayOut {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* awaited;   // what is on the screen when the step is taken
+  const char* typed;     // typed then; null for none
+  int signal;            // sent then; 0 for none
+  const char* shownAfter;
+  int exitCode;
+};
+
+const WayOut kWaysOut[] = {
+    {"a key at the title screen", {}, "Press any key", "x", 0, nullptr, 0},
+    {"SIGTERM at the title screen", {}, "Press any key", nullptr, SIGTERM,
+     nullptr, 1},
+    {"SIGHUP at the title screen", {}, "Press any key", nullptr, SIGHUP,
+     nullptr, 1},
+    {"SIGINT from outside at the prompt", {"/S"}, "Enter full", nullptr,
+     SIGINT, nullptr, 1},
+    {"Ctrl-C at the directory prompt", {"/S"}, "Enter full", "abc\x03", 0,
+     "WORK): abc*Break*", 1},
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+class WaysOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOut, LeaveTheTerminalAsFound) {
+  const WayOut& way = GetParam();
+  PtyTerminal terminal;
+  std::vector<std::string> arguments = {Kestrova()};
+  arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
+  terminal.Start(arguments);
+  ASSERT_TRUE(terminal.WaitForText(way.awaited));
+  if (way.typed != nullptr) terminal.Type(way.typed);
+  if (way.signal != 0) kill(terminal.pid(), way.signal);
+  if (way.shownAfter != nullptr) {
+    ASSERT_TRUE(terminal.WaitForText(way.shownAfter)) << terminal.Text();
+    ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"));
+    EXPECT_EQ(terminal.PressUntilExit("x"), way.exitCode);
+  } else {
+    EXPECT_EQ(terminal.WaitForExit(), way.exitCode);
+  }
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, WaysOut, ::testing::ValuesIn(kWaysOut),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if (isalnum(uint8_t(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST(WaysOut, SignalWhileTheInterpreterRunsEndsItToo) {
+  Directory directory;
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(terminal.WaitForText(kListings[0].announcement));
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+  ExpectTerminalGivenBack(terminal);
+  // No interpreter is left waiting for a key on its terminal.
+  // The brackets keep the pattern from matching the shell that runs it.
+  std::string command = "pgrep -f 'kcommand /C PAUS[E]' > /dev/null";
+  for (int tries = 0; tries < 50 && std::system(command.c_str()) == 0; ++tries) {
+    usleep(20000);
+  }
+  EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+// ---- An interpreter that cannot be started -------------------------------------
+
+struct Unstartable {
+  const char* name;
+  std::string comspec;
+};
+
+void PrintTo(const Unstartable& run, std::ostream* out) { *out << run.name; }
+
+class CannotStart : public ::testing::TestWithParam<Unstartable> {};
+
+TEST_P(CannotStart, ReportsIllegalFunctionCallAfterTheFirstAnnouncement) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + GetParam().comspec});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type("somewhere\r");
+  ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
+      << terminal.Text();
+  std::string screen = terminal.Text();
+  std::string after = Between(screen, kListings[0].announcement, "Hit any");
+  EXPECT_TRUE(Contains(after, "Illegal function call in module KESTROVA at "
+                              "address "))
+      << screen;
+  EXPECT_EQ(terminal.PressUntilExit("x"), 1);
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, CannotStart,
+    ::testing::Values(Unstartable{"Missing", "/nonexistent"},
+                      Unstartable{"NotExecutable", "/etc/hostname"},
+                      Unstartable{"Directory", "/tmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- No terminal at all ---------------------------------------------------------
+
+struct Redirected {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::vector<std::string> expected;  // pieces of standard output, in order
+  int exitCode;
+};
+
+std::vector<Redirected> RedirectedRuns() {
+  return {
+      {"SearchMode",
+       {"/S"},
+       "/nonexistent-dir\r\nabcde",
+       {kPrompt + "/nonexistent-dir\r\n",
+        "Press a key for hidden file list...\r\n",
+        "Press a key for system file list...\r\n",
+        "Press a key for read-only file list...\r\n",
+        "Press a key for ALL files list...\r\n",
+        "Press a key to continue...\r\n"},
+       0},
+      {"InputEndsBeforeCarriageReturn",
+       {"/S"},
+       "abc",
+       {kPrompt, "\r\nInput past end of file in module KESTROVA at address "},
+       1},
+      {"TitleScreen",
+       {},
+       "x",
+       {"┌" + Repeat("─", 20) + "┐\r\n", "│/S to Conduct Search│\r\n",
+        "║     Press any key to continue     ║\r\n"},
+       0},
+  };
+}
+
+void PrintTo(const Redirected& run, std::ostream* out) { *out << run.name; }
+
+class NoTerminal : public ::testing::TestWithParam<Redirected> {};
+
+TEST_P(NoTerminal, WritesStandardOutputInLinesEndingInCrLf) {
+  const Redirected& run = GetParam();
+  std::vector<std::string> arguments = {Kestrova()};
+  arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+  std::string output;
+  EXPECT_EQ(RunWithoutTerminal(arguments, run.input, output, {"COMSPEC"}),
+            run.exitCode);
+  size_t at = 0;
+  for (const std::string& piece : run.expected) {
+    size_t found = output.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << piece << "\n"
+                                        << output;
+    at = found + piece.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
+                         ::testing::ValuesIn(RedirectedRuns()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- Terminal size ------------------------------------------------------------
+
+struct Size {
+  int columns;
+  int rows;
+  bool tooSmall;
+};
+
+void PrintTo(const Size& size, std::ostream* out) {
+  *out << size.columns << "x" << size.rows;
+}
+
+class TerminalSize : public ::testing::TestWithParam<Size> {};
+
+TEST_P(TerminalSize, TooSmallForTheTitleScreenIsRefusedClearly) {
+  const Size& size = GetParam();
+  PtyTerminal terminal(size.columns, size.rows);
+  terminal.Start({Kestrova()});
+  if (size.tooSmall) {
+    EXPECT_EQ(terminal.WaitForExit(), 1);
+    EXPECT_TRUE(Contains(terminal.Joined(), "needs at least 40 columns and 24 "
+                                            "rows"))
+        << terminal.Text();
+  } else {
+    ASSERT_TRUE(terminal.WaitForText("Hidden File Viewer")) << terminal.Text();
+    terminal.Type("x");
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+  }
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, TerminalSize,
+                         ::testing::Values(Size{30, 20, true},
+                                           Size{39, 25, true},
+                                           Size{80, 23, true},
+                                           Size{40, 24, false}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+}  // namespace
+}  // namespace host_test

@@ -1,0 +1,94 @@
+#include "platform/host/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+struct KeyRow {
+  const char* sent;
+  std::vector<platform::Keystroke> keys;
+};
+
+const KeyRow kKeyRows[] = {
+    {"a", {0x1E61}},
+    {"A", {0x1E41}},
+    {"1 ~", {0x0231, 0x3920, 0x297E}},
+    {"\r", {0x1C0D}},
+    {"\x7f", {0x0E08}},
+    {"\x08", {0x0E08}},
+    {"\t", {0x0F09}},
+    {"\x1b[Z", {0x0F00}},
+    {"\x03", {0x2E03}},
+    {"\x01\x1a", {0x1E01, 0x2C1A}},
+    {"\x1b[A", {0x4800}},
+    {"\x1bOA", {0x4800}},
+    {"\x1b[1;5A", {0x8D00}},
+    {"\x1b[1;5B", {0x9100}},
+    {"\x1b[1;3D", {0x9B00}},
+    {"\x1b[1;2C", {0x4D00}},
+    {"\x1b[H\x1b[F\x1b[1~\x1b[4~", {0x4700, 0x4F00, 0x4700, 0x4F00}},
+    {"\x1b[1;5H", {0x7700}},
+    {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0x5200, 0x5300, 0x4900, 0x5100}},
+    {"\x1b[3;5~\x1b[6;5~", {0x9300, 0x7600}},
+    {"\x1bOP\x1bOS\x1b[15~\x1b[21~", {0x3B00, 0x3E00, 0x3F00, 0x4400}},
+    {"\x1b[11~", {0x3B00}},
+    {"\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
+    {"\x1b[23~\x1b[24~\x1b[24;2~", {0x8500, 0x8600, 0x8800}},
+    {"\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
+    {"\x1bx\x1bX\x1b" "1\x1b=", {0x2D00, 0x2D00, 0x7800, 0x8300}},
+    {"\x1b\r\x1b\x7f", {0x1C00, 0x0E00}},
+    {"\x1b\x1b", {0x011B, 0x011B}},
+    {"é┌", {0x0082, 0x00DA}},
+    {"€a", {0x1E61}},              // no CP437 form: dropped
+    {"\x1b[99~b\x1b[?1;2cb", {0x3062, 0x3062}},  // unknown: dropped whole
+};
+
+TEST(KeyDecoder, TerminalBytesBecomeBiosKeystrokes) {
+  for (const KeyRow& row : kKeyRows) {
+    KeyDecoder decoder;
+    std::string sent = row.sent;
+    decoder.Add(sent.data(), sent.size());
+    std::vector<platform::Keystroke> keys;
+    decoder.Decode(true, keys);
+    EXPECT_EQ(keys, row.keys) << testing::PrintToString(sent);
+  }
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
+  KeyDecoder decoder;
+  std::vector<platform::Keystroke> keys;
+  decoder.Add("\x1b[1;", 4);
+  decoder.Decode(false, keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.Add("5A\x1b", 3);
+  decoder.Decode(false, keys);
+  EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x8D00});
+  EXPECT_TRUE(decoder.HasUnfinished());
+  decoder.Decode(true, keys);
+  EXPECT_EQ(keys, (std::vector<platform::Keystroke>{0x8D00, 0x011B}));
+  decoder.Add("\xE2\x94", 2);
+  decoder.Decode(false, keys);
+  decoder.Add("\x8C", 1);
+  decoder.Decode(false, keys);
+  EXPECT_EQ(keys.back(), 0x00DA);
+}
+
+TEST(KeyDecoder, KeystrokesHandedToAChildDecodeToThemselves) {
+  const platform::Keystroke keys[] = {
+      0x1E61, 0x1C0D, 0x0E08, 0x2E03, 0x011B, 0x0F00, 0x4800, 0x8D00,
+      0x4700, 0x7700, 0x5300, 0x9300, 0x3B00, 0x5400, 0x3F00, 0x6C00,
+      0x8500, 0x8C00, 0x2D00, 0x7800, 0x0082};
+  for (platform::Keystroke key : keys) {
+    std::string bytes = BytesOfKeystroke(key);
+    KeyDecoder decoder;
+    decoder.Add(bytes.data(), bytes.size());
+    std::vector<platform::Keystroke> decoded;
+    decoder.Decode(true, decoded);
+    EXPECT_EQ(decoded, std::vector<platform::Keystroke>{key})
+        << std::hex << key << " " << testing::PrintToString(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,266 @@
+#include "pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace host_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsSince(Clock::time_point start) {
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                 Clock::now() - start)
+                 .count());
+}
+
+void AppendUtf8(uint32_t character, std::string& text) {
+  if (character < 0x80) {
+    text += char(character);
+  } else if (character < 0x800) {
+    text += char(0xC0 | (character >> 6));
+    text += char(0x80 | (character & 0x3F));
+  } else {
+    text += char(0xE0 | (character >> 12));
+    text += char(0x80 | ((character >> 6) & 0x3F));
+    text += char(0x80 | (character & 0x3F));
+  }
+}
+
+void ApplyEnvironment(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(entry.c_str());
+    } else {
+      setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+    }
+  }
+}
+
+[[noreturn]] void Execute(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
+  ApplyEnvironment(environment);
+  std::vector<char*> argv;
+  for (const std::string& each : arguments) {
+    argv.push_back(const_cast<char*>(each.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(126);
+}
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string BuiltProgram(const std::string& name) {
+  return std::string(KESTROVA_BINARY_DIR) + "/" + name;
+}
+
+PtyTerminal::PtyTerminal(int columns, int rows)
+    : columns_(columns), rows_(rows) {
+  vterm_ = vterm_new(rows, columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  callbacks_.settermprop = OnTerminalProperty;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0 && exitCode_ == -2) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vterm_);
+}
+
+int PtyTerminal::OnTerminalProperty(VTermProp property, VTermValue* value,
+                                    void* self) {
+  if (property == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<PtyTerminal*>(self)->cursorVisible_ = value->boolean;
+  }
+  return 1;
+}
+
+void PtyTerminal::Start(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+  winsize size{};
+  size.ws_col = (unsigned short)columns_;
+  size.ws_row = (unsigned short)rows_;
+  // A terminal in the usual cooked settings, as a shell leaves it.
+  cfmakeraw(&start_);
+  start_.c_iflag = ICRNL | IXON | BRKINT;
+  start_.c_oflag = OPOST | ONLCR;
+  start_.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  start_.c_cflag = CS8 | CREAD;
+  start_.c_cc[VINTR] = 3;
+  start_.c_cc[VERASE] = 0x7F;
+  start_.c_cc[VEOF] = 4;
+  start_.c_cc[VMIN] = 1;
+  cfsetspeed(&start_, B38400);
+  pid_ = forkpty(&master_, nullptr, &start_, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) Execute(arguments, environment);
+  start_ = Settings();
+}
+
+void PtyTerminal::Type(const std::string& bytes) {
+  ssize_t written = write(master_, bytes.data(), bytes.size());
+  (void)written;
+}
+
+bool PtyTerminal::Pump(int milliseconds) {
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, milliseconds) <= 0) return false;
+  char bytes[8192];
+  ssize_t count = read(master_, bytes, sizeof bytes);
+  if (count <= 0) return false;
+  vterm_input_write(vterm_, bytes, size_t(count));
+  // What the terminal answers (the cursor report) goes back to the program.
+  char answer[256];
+  size_t length = vterm_output_read(vterm_, answer, sizeof answer);
+  if (length > 0) Type(std::string(answer, length));
+  return true;
+}
+
+bool PtyTerminal::WaitUntil(const std::function<bool()>& done,
+                            int milliseconds) {
+  Clock::time_point start = Clock::now();
+  while (!done()) {
+    if (MillisecondsSince(start) > milliseconds) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+int PtyTerminal::WaitForExit(int milliseconds) {
+  Clock::time_point start = Clock::now();
+  while (exitCode_ == -2 && MillisecondsSince(start) <= milliseconds) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = ExitCodeOf(status);
+      break;
+    }
+    Pump(20);
+  }
+  // What was still on its way to the terminal.
+  while (Pump(50)) {
+  }
+  return exitCode_ == -2 ? -1 : exitCode_;
+}
+
+int PtyTerminal::PressUntilExit(const std::string& key, int milliseconds) {
+  Clock::time_point start = Clock::now();
+  int exitCode = -1;
+  while (MillisecondsSince(start) <= milliseconds) {
+    Type(key);
+    exitCode = WaitForExit(200);
+    if (exitCode != -1 || exitCode_ != -2) break;
+  }
+  return exitCode;
+}
+
+std::string PtyTerminal::Row(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+    AppendUtf8(cell.chars[0] == 0 ? ' ' : cell.chars[0], text);
+  }
+  return text;
+}
+
+std::string PtyTerminal::Text() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) text += Row(row) + "\n";
+  return text;
+}
+
+std::string PtyTerminal::Joined() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) text += Row(row);
+  return text;
+}
+
+bool PtyTerminal::PenIsReset() const {
+  VTermState* state = vterm_obtain_state(vterm_);
+  VTermValue foreground{}, background{}, blink{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
+         VTERM_COLOR_IS_DEFAULT_BG(&background.color) && !blink.boolean;
+}
+
+Colours PtyTerminal::ColoursAt(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  auto index = [](const VTermColor& colour, bool isDefault) {
+    if (isDefault || !VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+    return int(colour.indexed.idx);
+  };
+  return {index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)),
+          index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)),
+          cell.attrs.blink != 0};
+}
+
+VTermPos PtyTerminal::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position;
+}
+
+termios PtyTerminal::Settings() const {
+  termios settings{};
+  tcgetattr(master_, &settings);
+  return settings;
+}
+
+int RunWithoutTerminal(const std::vector<std::string>& arguments,
+                       const std::string& input, std::string& output,
+                       const std::vector<std::string>& environment) {
+  char inputPath[] = "/tmp/kestrova-in-XXXXXX";
+  char outputPath[] = "/tmp/kestrova-out-XXXXXX";
+  int in = mkstemp(inputPath);
+  int out = mkstemp(outputPath);
+  ssize_t written = write(in, input.data(), input.size());
+  (void)written;
+  lseek(in, 0, SEEK_SET);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    dup2(in, 0);
+    dup2(out, 1);
+    Execute(arguments, environment);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  output.clear();
+  lseek(out, 0, SEEK_SET);
+  char bytes[4096];
+  for (ssize_t count; (count = read(out, bytes, sizeof bytes)) > 0;) {
+    output.append(bytes, size_t(count));
+  }
+  close(in);
+  close(out);
+  unlink(inputPath);
+  unlink(outputPath);
+  return ExitCodeOf(status);
+}
+
+}  // namespace host_test

@@ -1,0 +1,92 @@
+// A terminal for the host tests: runs a program on a pseudo-terminal of a
+// chosen size and reads what it draws back through libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+// Where the programs under test were built (set by CMake).
+std::string BuiltProgram(const std::string& name);
+
+// Generous, for a loaded machine; the waits poll, so passing tests are quick.
+constexpr int kTimeoutMilliseconds = 10000;
+
+struct Colours {
+  int foreground;  // ANSI index 0-15; -1 for the terminal's default
+  int background;
+  bool blink;
+};
+
+class PtyTerminal {
+ public:
+  PtyTerminal(int columns = 80, int rows = 25);
+  ~PtyTerminal();
+
+  // Starts `arguments` (the program first) with `environment` entries
+  // ("NAME=value", or "NAME" to remove one) over ours.
+  void Start(const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment = {});
+
+  void Type(const std::string& bytes);
+  // Reads output until `done` holds; false on the timeout.
+  bool WaitUntil(const std::function<bool()>& done,
+                 int milliseconds = kTimeoutMilliseconds);
+  bool WaitForText(const std::string& text) {
+    return WaitUntil([&] { return Text().find(text) != std::string::npos; });
+  }
+  // Reads output until the program has ended; its exit code, or -1 on the
+  // timeout or a death by signal.
+  int WaitForExit(int milliseconds = kTimeoutMilliseconds);
+  // Types `key` every so often until the program has ended: for a key wait
+  // that discards keys typed before it begins.
+  int PressUntilExit(const std::string& key,
+                     int milliseconds = kTimeoutMilliseconds);
+
+  // Rows and columns count from 1; text in UTF-8, unwritten cells blank.
+  [[nodiscard]] std::string Row(int row) const;
+  [[nodiscard]] std::string Text() const;  // every row, '\n' after each
+  // Every row run together, so that a wrapped line reads whole.
+  [[nodiscard]] std::string Joined() const;
+  // The terminal's pen has no colours or attributes set.
+  [[nodiscard]] bool PenIsReset() const;
+  [[nodiscard]] Colours ColoursAt(int row, int column) const;
+  [[nodiscard]] VTermPos Cursor() const;  // counted from 0
+  [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
+
+  // The settings of the terminal (through the master side).
+  [[nodiscard]] termios Settings() const;
+  [[nodiscard]] const termios& StartSettings() const { return start_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+ private:
+  bool Pump(int milliseconds);
+  static int OnTerminalProperty(VTermProp property, VTermValue* value,
+                                void* self);
+
+  int columns_;
+  int rows_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  int exitCode_ = -2;
+  termios start_{};
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursorVisible_ = true;
+};
+
+// Runs a program with no terminal at all (a new session, no controlling
+// terminal), standard input from `input`; its exit code, with standard
+// output in `output`.
+int RunWithoutTerminal(const std::vector<std::string>& arguments,
+                       const std::string& input, std::string& output,
+                       const std::vector<std::string>& environment = {});
+
+}  // namespace host_test
