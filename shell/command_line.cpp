@@ -215,6 +215,17 @@ bool Parser::RefuseSpecials() {
 }
 
 void Parser::Parse() {
+  // Filled in place: the path buffer is too large for a 16-bit stack, so
+  // the caller keeps one ParsedCommand for every line.
+  parsed_.command = Command::kNothing;
+  parsed_.refusal = Refusal::kNone;
+  parsed_.offending = nullptr;
+  parsed_.offendingLength = 0;
+  parsed_.quiet = false;
+  parsed_.filter = kFilterWithoutA;
+  parsed_.pausePerScreen = false;
+  parsed_.path[0] = '\0';
+  parsed_.pathLength = 0;
   if (RefuseSpecials()) return;
   Lexer lexer(line_, length_);
   const Token first = lexer.Next();

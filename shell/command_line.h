@@ -63,7 +63,7 @@ struct ParsedCommand {
   size_t pathLength = 0;
 };
 
-// Reads `line` (`length` bytes) into `parsed`, which starts as constructed.
+// Reads `line` (`length` bytes) into `parsed`, every field of which it sets.
 void ParseCommandLine(const char* line, size_t length, SlashWords slashWords,
                       ParsedCommand& parsed);
 

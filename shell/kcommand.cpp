@@ -84,7 +84,6 @@ void WriteUsage(Output& output, Machine machine) {
 [[nodiscard]] int RunLine(const char* line, size_t length, Machine machine) {
   // Static: the path buffer is too large for a 16-bit stack.
   static ParsedCommand parsed;
-  parsed = ParsedCommand();
   ParseCommandLine(line, length,
                    machine == Machine::kDos ? SlashWords::kAlwaysSwitches
                                             : SlashWords::kSwitchesOrPaths,

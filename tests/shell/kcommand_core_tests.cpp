@@ -102,6 +102,8 @@ TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
       {"DIR /A:-H-S", {"plain", "ro", "dir", "none"}},
       {"DIR /A:HD", {"hiddir"}},
       {"DIR /A:H-H", {}},
+      // Nothing of the line before carries over.
+      {"DIR", {"plain", "ro", "dir", "none"}},
   };
   for (const FilterCase& row : kCases) {
     SCOPED_TRACE(row.line);
