@@ -45,6 +45,7 @@ class RawTerminal {
  public:
   RawTerminal() {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    installed_ = true;
     struct termios raw = savedTerminal;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
@@ -59,6 +60,7 @@ class RawTerminal {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) terminalIsRaw = 0;
   }
   ~RawTerminal() {
+    if (!installed_) return;
     RestoreTerminal();
     for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
       sigaction(kHandledSignals[i], &previous_[i], nullptr);
@@ -68,6 +70,7 @@ class RawTerminal {
   RawTerminal& operator=(const RawTerminal&) = delete;
 
  private:
+  bool installed_ = false;
   struct sigaction previous_[std::size(kHandledSignals)];
 };
 
