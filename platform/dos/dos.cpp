@@ -97,7 +97,7 @@ bool StandardOutputIsConsole() {
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   dos_platform::ClearCriticalError();
   dos::DosResult result = dos::Read(kStandardInput, &byte, 1);
-  status = dos_platform::TakeCriticalError();
+  dos_platform::TakeCriticalError(status);
   // A read that fails without a critical error (a closed handle) ends the
   // input as its end would.
   return !result.failed && result.registers.ax == 1;
@@ -107,13 +107,13 @@ void WriteStandardOutput(const uint8_t* bytes, size_t count,
                          DeviceStatus& status) {
   dos_platform::ClearCriticalError();
   (void)dos::Write(kStandardOutput, bytes, uint16_t(count));
-  status = dos_platform::TakeCriticalError();
+  dos_platform::TakeCriticalError(status);
 }
 
 void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   dos_platform::ClearCriticalError();
   dos::WriteCharacter(character);
-  status = dos_platform::TakeCriticalError();
+  dos_platform::TakeCriticalError(status);
 }
 
 // Waits on the BIOS tick count. The difference of the low words stays right

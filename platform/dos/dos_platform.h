@@ -8,7 +8,7 @@ namespace platform::dos_platform {
 // What our critical-error handler saw during the last DOS call. Cleared
 // before each call that may reach a device.
 void ClearCriticalError();
-[[nodiscard]] DeviceStatus TakeCriticalError();
+void TakeCriticalError(DeviceStatus& status);
 
 // The display page found at start, to be selected again at the end.
 void RecordStartState();

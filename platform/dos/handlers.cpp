@@ -103,11 +103,11 @@ namespace dos_platform {
 
 void ClearCriticalError() { kestrova_critical_failed = 0; }
 
-DeviceStatus TakeCriticalError() {
-  DeviceStatus status{kestrova_critical_failed != 0, kestrova_critical_code,
-                      kestrova_critical_character_device != 0};
+void TakeCriticalError(DeviceStatus& status) {
+  status.failed = kestrova_critical_failed != 0;
+  status.errorCode = kestrova_critical_code;
+  status.characterDevice = kestrova_critical_character_device != 0;
   kestrova_critical_failed = 0;
-  return status;
 }
 
 }  // namespace dos_platform

@@ -44,14 +44,12 @@ void PrepareArena() {
   arenaReady = true;
 }
 
-// Joins each free block with the free blocks that follow it.
-void JoinFreeBlocks() {
-  for (size_t offset = 0; Walkable(offset); offset += At(offset)->size) {
-    BlockHeader* block = At(offset);
-    while (block->magic == kFreeMagic && Walkable(offset + block->size) &&
-           At(offset + block->size)->magic == kFreeMagic) {
-      block->size = uint16_t(block->size + At(offset + block->size)->size);
-    }
+// Joins a free block with the free blocks that follow it.
+void JoinFollowingFreeBlocks(size_t offset) {
+  BlockHeader* block = At(offset);
+  while (block->magic == kFreeMagic && Walkable(offset + block->size) &&
+         At(offset + block->size)->magic == kFreeMagic) {
+    block->size = uint16_t(block->size + At(offset + block->size)->size);
   }
 }
 
@@ -63,7 +61,9 @@ void* AllocateMemory(size_t size) {
   // Whole headers keep every header aligned.
   uint16_t needed = uint16_t((size + 2 * sizeof(BlockHeader) - 1) /
                              sizeof(BlockHeader) * sizeof(BlockHeader));
+  // Released blocks are joined here, on the next walk.
   for (size_t offset = 0; Walkable(offset); offset += At(offset)->size) {
+    JoinFollowingFreeBlocks(offset);
     BlockHeader* block = At(offset);
     if (block->magic != kFreeMagic || block->size < needed) continue;
     if (block->size >= needed + 2 * sizeof(BlockHeader)) {
@@ -79,9 +79,7 @@ void* AllocateMemory(size_t size) {
 void ReleaseMemory(void* memory) {
   if (memory == nullptr) return;
   BlockHeader* block = static_cast<BlockHeader*>(memory) - 1;
-  if (block->magic != kUsedMagic) return;
-  block->magic = kFreeMagic;
-  JoinFreeBlocks();
+  if (block->magic == kUsedMagic) block->magic = kFreeMagic;
 }
 
 namespace dos_platform {
