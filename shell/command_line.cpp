@@ -37,7 +37,7 @@ constexpr AttributeLetter kAttributeLetters[] = {
 };
 
 [[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-[[nodiscard]] bool IsSpecial(char c) {
+[[nodiscard]] bool IsOperator(char c) {
   return c == '|' || c == '<' || c == '>' || c == '&' || c == ';';
 }
 [[nodiscard]] char Upper(char c) {
@@ -74,10 +74,10 @@ class Lexer {
     while (at_ < end_ && IsBlank(*at_)) ++at_;
     Token token{TokenKind::kEnd, at_, 0, false};
     if (at_ == end_) return token;
-    if (IsSpecial(*at_)) return NextSpecial(token);
+    if (IsOperator(*at_)) return NextOperator(token);
     token.kind = TokenKind::kWord;
     bool inQuotes = false;
-    while (at_ < end_ && (inQuotes || !(IsBlank(*at_) || IsSpecial(*at_)))) {
+    while (at_ < end_ && (inQuotes || !(IsBlank(*at_) || IsOperator(*at_)))) {
       if (*at_ == '"') {
         inQuotes = !inQuotes;
         token.quoted = true;
@@ -89,7 +89,7 @@ class Lexer {
   }
 
  private:
-  [[nodiscard]] Token NextSpecial(Token token) {
+  [[nodiscard]] Token NextOperator(Token token) {
     const char first = *at_++;
     token.length = 1;
     switch (first) {
@@ -162,7 +162,7 @@ class Parser {
   void Parse();
 
  private:
-  [[nodiscard]] bool RefuseSpecials();
+  [[nodiscard]] bool RefuseOperators();
   void Refuse(Refusal refusal, const char* start, size_t length);
   [[nodiscard]] bool refused() const {
     return parsed_.command == Command::kRefused;
@@ -192,7 +192,7 @@ void Parser::Refuse(Refusal refusal, const char* start, size_t length) {
 
 // Pipes, chains and every redirection but ">" are refused before anything
 // else is read, so that no part of such a line runs.
-bool Parser::RefuseSpecials() {
+bool Parser::RefuseOperators() {
   Lexer lexer(line_, length_);
   for (Token token = lexer.Next(); token.kind != TokenKind::kEnd;
        token = lexer.Next()) {
@@ -226,7 +226,7 @@ void Parser::Parse() {
   parsed_.pausePerScreen = false;
   parsed_.path[0] = '\0';
   parsed_.pathLength = 0;
-  if (RefuseSpecials()) return;
+  if (RefuseOperators()) return;
   Lexer lexer(line_, length_);
   const Token first = lexer.Next();
   if (first.kind == TokenKind::kEnd) return;

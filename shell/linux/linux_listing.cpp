@@ -67,8 +67,8 @@ Listing listing;
          (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// `*` matches any run of bytes and `?` any one byte; nothing else is
-// special, so a name holding brackets matches itself.
+// `*` matches any run of bytes and `?` any one byte; nothing else has
+// a meaning, so a name holding brackets matches itself.
 [[nodiscard]] bool MatchesPattern(const char* pattern, const char* name) {
   const char* starPattern = nullptr;
   const char* starName = nullptr;
