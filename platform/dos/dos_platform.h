@@ -14,6 +14,12 @@ void TakeCriticalError(DeviceStatus& status);
 void RecordStartState();
 [[nodiscard]] uint8_t PageFound();
 
+// Our own heap, inside the program's segment. The most the logic holds at
+// once is about 940 bytes: the tail, the typed directory and two list
+// commands while one replaces the other.
+constexpr size_t kHeapArenaSize = 1280;
+constexpr size_t kHeapHeaderSize = 4;
+
 // True when every block header of our own heap is whole.
 [[nodiscard]] bool HeapIsIntact();
 

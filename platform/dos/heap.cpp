@@ -10,15 +10,13 @@ namespace platform {
 
 namespace {
 
-// The most the logic holds at once is about 940 bytes: the tail, the typed
-// directory and two list commands while one replaces the other.
-constexpr size_t kArenaSize = 1280;
+constexpr size_t kArenaSize = dos_platform::kHeapArenaSize;
 
 struct BlockHeader {
   uint16_t magic;
   uint16_t size;  // of the whole block, header included
 };
-static_assert(sizeof(BlockHeader) == 4);
+static_assert(sizeof(BlockHeader) == dos_platform::kHeapHeaderSize);
 
 constexpr uint16_t kFreeMagic = 0xF7EE;
 constexpr uint16_t kUsedMagic = 0xA55D;
