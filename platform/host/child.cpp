@@ -131,7 +131,8 @@ pid_t Start(const Command& command, Prepare prepare, ProgramResult& result) {
   // program runs.
   int error = 0;
   ssize_t count;
-  while ((count = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  while ((count = read(report[0], &error, sizeof error)) < 0 &&
+         errno == EINTR) {
   }
   close(report[0]);
   if (count == sizeof error) {
@@ -149,7 +150,6 @@ void Reap(pid_t child) {
   }
   host::SetRunningChild(0);
 }
-
 
 // The pseudo-terminal a child runs on: the screen's size, and the settings
 // our own terminal had before raw mode.
@@ -271,14 +271,16 @@ ProgramResult RunOnPseudoTerminal(const Command& command) {
 ProgramResult RunInherited(const Command& command) {
   if (host::HasTerminal()) host::LeaveRawMode();
   ProgramResult result = ProgramResult::Ended;
-  pid_t child = Start(command, [] {}, result);
+  pid_t child = Start(
+      command, [] {}, result);
   if (child > 0) Reap(child);
   if (!host::HasTerminal()) return result;
   host::EnterRawMode();
   // What the child wrote on the terminal moved its cursor.
   platform::CursorPosition cursor{};
   std::string typedAhead;
-  if (host::AskCursorPosition(cursor, typedAhead)) pc::TheScreen().cursor = cursor;
+  if (host::AskCursorPosition(cursor, typedAhead))
+    pc::TheScreen().cursor = cursor;
   host::ForgetTerminalCursor();
   host::AddTerminalInput(typedAhead);
   return result;
@@ -290,8 +292,8 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
   host::Flush();
   Command command = MakeCommand(program, tail, length);
-  bool ownTerminal = host::HasTerminal() && isatty(STDIN_FILENO) &&
-                     isatty(STDOUT_FILENO);
+  bool ownTerminal =
+      host::HasTerminal() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   ProgramResult result =
       ownTerminal ? RunOnPseudoTerminal(command) : RunInherited(command);
   host::Flush();

@@ -80,7 +80,8 @@ void ChildOutput::FeedCharacter(char32_t character) {
     return;
   }
   if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
-    if (IsTeletypeControl(uint8_t(character))) screen_.Teletype(uint8_t(character));
+    if (IsTeletypeControl(uint8_t(character)))
+      screen_.Teletype(uint8_t(character));
     return;
   }
   uint8_t byte = '?';
@@ -106,9 +107,10 @@ void ChildOutput::PutByte(uint8_t byte) {
   }
   platform::CursorPosition at = screen_.cursor;
   if (at.row >= screen_.rows()) at.row = uint8_t(screen_.rows() - 1);
-  if (at.column >= screen_.columns()) at.column = uint8_t(screen_.columns() - 1);
-  bool scrolls = at.row == screen_.rows() - 1 &&
-                 at.column == screen_.columns() - 1;
+  if (at.column >= screen_.columns())
+    at.column = uint8_t(screen_.columns() - 1);
+  bool scrolls =
+      at.row == screen_.rows() - 1 && at.column == screen_.columns() - 1;
   screen_.Teletype('?');
   if (scrolls) --at.row;
   screen_.Write(at, &byte, 1, screen_.at(at.row, at.column).attribute);

@@ -18,8 +18,14 @@ class ChildOutput {
 
  private:
   // Escape sequences are swallowed whole: a PC's teletype draws none.
-  enum class State { Text, Escape, EscapeTail, ControlSequence, String,
-                     StringEscape };
+  enum class State {
+    Text,
+    Escape,
+    EscapeTail,
+    ControlSequence,
+    String,
+    StringEscape
+  };
 
   void FeedByte(uint8_t byte);
   void FeedCharacter(char32_t character);

@@ -27,8 +27,8 @@ std::string SgrOf(uint8_t attribute) {
   int foreground = kAnsiOfPc[attribute & 0x07];
   foreground += (attribute & kBrightBit) ? 90 : 30;
   int background = 40 + kAnsiOfPc[(attribute >> 4) & 0x07];
-  std::string sgr = "\x1b[0;" + std::to_string(foreground) + ";" +
-                    std::to_string(background);
+  std::string sgr =
+      "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background);
   if (attribute & kBlinkBit) sgr += ";5";
   return sgr + "m";
 }
@@ -116,8 +116,8 @@ void Display::DrawRow(const pc::Screen& screen, uint8_t row) {
 
 void Display::MoveTo(uint8_t row, uint8_t column) {
   if (cursorKnown_ && cursor_.row == row && cursor_.column == column) return;
-  out_ += "\x1b[" + std::to_string(row + 1) + ";" +
-          std::to_string(column + 1) + "H";
+  out_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) +
+          "H";
   cursorKnown_ = true;
   cursor_ = {row, column};
 }

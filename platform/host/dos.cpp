@@ -57,7 +57,8 @@ uint8_t WriteFailureCode(int error) {
 
 void WriteOut(const std::string& bytes, DeviceStatus& status) {
   status = {};
-  if (!host::WriteAll(STDOUT_FILENO, bytes)) Fail(status, WriteFailureCode(errno));
+  if (!host::WriteAll(STDOUT_FILENO, bytes))
+    Fail(status, WriteFailureCode(errno));
 }
 
 // Standard input is read a byte at a time, so that a child started later
@@ -128,9 +129,8 @@ const char* DefaultInterpreter() {
     std::string directory = ".";
     if (length > 0) {
       directory.assign(path, size_t(length));
-      directory.erase(directory.rfind('/') == std::string::npos
-                          ? 0
-                          : directory.rfind('/'));
+      directory.erase(
+          directory.rfind('/') == std::string::npos ? 0 : directory.rfind('/'));
     }
     return directory + "/kcommand";
   }();

@@ -194,7 +194,8 @@ size_t Utf8Length(uint8_t lead) {
 Decoded DecodeUtf8(const std::string& bytes, size_t at, bool finished) {
   size_t length = Utf8Length(uint8_t(bytes[at]));
   if (length == 0) return {1, 0};
-  if (bytes.size() - at < length) return Unfinished(bytes.size() - at, finished);
+  if (bytes.size() - at < length)
+    return Unfinished(bytes.size() - at, finished);
   char32_t character = uint8_t(bytes[at]) & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
     auto byte = uint8_t(bytes[at + i]);

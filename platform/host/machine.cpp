@@ -104,7 +104,8 @@ void DecodeKeys(bool finished) {
 }  // namespace
 
 void RecordArguments(int count, char** arguments) {
-  for (int i = 1; i < count; ++i) machine().arguments.emplace_back(arguments[i]);
+  for (int i = 1; i < count; ++i)
+    machine().arguments.emplace_back(arguments[i]);
 }
 
 const std::vector<std::string>& Arguments() { return machine().arguments; }
@@ -159,7 +160,8 @@ Keyboard& TheKeyboard() { return host::machine().keyboard; }
 
 void GatherKeys(KeyWait wait) {
   host::Flush();
-  int milliseconds = wait == KeyWait::WaitBriefly ? host::kKeyWaitMilliseconds : 0;
+  int milliseconds =
+      wait == KeyWait::WaitBriefly ? host::kKeyWaitMilliseconds : 0;
   if (!host::HasTerminal()) {
     // Nothing can arrive; the wait only keeps a caller's loop from spinning.
     if (milliseconds > 0) {

@@ -36,7 +36,10 @@ constexpr int kCursorReportTimeout = 300;
 
 // The whole region back, with the cursor where it was; colours reset;
 // cursor visible.
-constexpr char kGiveBack[] = "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h";
+constexpr char kGiveBack[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
 
 // Signals that end the program from outside.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -73,8 +76,12 @@ bool TakeCursorReport(std::string& bytes, platform::CursorPosition& position) {
                     &length) == 2 &&
         length > 0) {
       bytes.erase(start, size_t(length));
-      position = {uint8_t(row < 1 ? 0 : row > 255 ? 254 : row - 1),
-                  uint8_t(column < 1 ? 0 : column > 255 ? 254 : column - 1)};
+      position = {uint8_t(row < 1     ? 0
+                          : row > 255 ? 254
+                                      : row - 1),
+                  uint8_t(column < 1     ? 0
+                          : column > 255 ? 254
+                                         : column - 1)};
       return true;
     }
   }

@@ -1,6 +1,6 @@
-#include "platform/host/child_output.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/host/child_output.h"
 
 namespace host {
 namespace {
@@ -16,12 +16,18 @@ const OutputRow kOutputRows[] = {
     {"plain lines", "one\r\ntwo", "one", "two"},
     {"CP437 letters and box", "é┌─┐", "\x82\xDA\xC4\xBF", ""},
     {"unmappable becomes ?", "a€日b", "a??b", ""},
-    {"broken UTF-8 becomes ?", "a\xFF" "b\xC3", "a?b", ""},
+    {"broken UTF-8 becomes ?",
+     "a\xFF"
+     "b\xC3",
+     "a?b", ""},
     {"tabs to the next multiple of 8", "a\tb\t\tc", "a       b               c",
      ""},
     {"escape sequences swallowed", "\x1b[1;31mred\x1b[0m \x1b]0;title\x07ok",
      "red ok", ""},
-    {"other controls dropped", "a\x01\x02\x0c\x0e" "b", "ab", ""},
+    {"other controls dropped",
+     "a\x01\x02\x0c\x0e"
+     "b",
+     "ab", ""},
     {"backspace and bell reach the teletype", "ab\x08X\x07", "aX", ""},
     {"graphic forms of teletype controls drawn", "•◘◙♪", "\x07\x08\x0A\x0D",
      ""},

@@ -1,6 +1,6 @@
-#include "platform/host/cp437.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/host/cp437.h"
 
 namespace host {
 namespace {
@@ -23,9 +23,9 @@ struct GlyphRow {
   const char* utf8;
 };
 constexpr GlyphRow kGlyphRows[] = {
-    {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x1F, "▼"}, {0x7F, "⌂"},
-    {0x80, "Ç"}, {0xB3, "│"}, {0xC9, "╔"}, {0xE1, "ß"}, {0xFE, "■"},
-    {0xFF, "\u00A0"},
+    {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"},      {0x1F, "▼"},
+    {0x7F, "⌂"}, {0x80, "Ç"}, {0xB3, "│"},      {0xC9, "╔"},
+    {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
 };
 
 TEST(Cp437, GlyphsInUtf8) {

@@ -1,5 +1,6 @@
 // The real kestrova and kcommand on a pseudo-terminal, and kestrova with no
 // terminal at all.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -56,6 +57,12 @@ std::string Between(const std::string& text, const std::string& from,
   if (start == std::string::npos) return "";
   size_t end = text.find(to, start);
   return text.substr(start, end == std::string::npos ? end : end - start);
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
 }
 
 bool IsBlank(const std::string& text) {
@@ -131,13 +138,8 @@ TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
   ExpectTerminalGivenBack(terminal);
 }
 
-// ---- The title screen ---------------------------------------------------------
-
-std::string Repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
+// ---- The title screen
+// ---------------------------------------------------------
 
 struct TitleRow {
   int row;
@@ -198,28 +200,49 @@ TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
   ExpectTerminalGivenBack(terminal);
 }
 
-// ---- Every way out gives the terminal back -------------------------------------
+// ---- Every way out gives the terminal back
+// -------------------------------------
 
 struct WayOut {
   const char* name;
   std::vector<std::string> arguments;
-  const char* awaited;   // what is on the screen when the step is taken
-  const char* typed;     // typed then; null for none
-  int signal;            // sent then; 0 for none
+  const char* awaited;  // what is on the screen when the step is taken
+  const char* typed;    // typed then; null for none
+  int signal;           // sent then; 0 for none
   const char* shownAfter;
   int exitCode;
 };
 
 const WayOut kWaysOut[] = {
     {"a key at the title screen", {}, "Press any key", "x", 0, nullptr, 0},
-    {"SIGTERM at the title screen", {}, "Press any key", nullptr, SIGTERM,
-     nullptr, 1},
-    {"SIGHUP at the title screen", {}, "Press any key", nullptr, SIGHUP,
-     nullptr, 1},
-    {"SIGINT from outside at the prompt", {"/S"}, "Enter full", nullptr,
-     SIGINT, nullptr, 1},
-    {"Ctrl-C at the directory prompt", {"/S"}, "Enter full", "abc\x03", 0,
-     "WORK): abc*Break*", 1},
+    {"SIGTERM at the title screen",
+     {},
+     "Press any key",
+     nullptr,
+     SIGTERM,
+     nullptr,
+     1},
+    {"SIGHUP at the title screen",
+     {},
+     "Press any key",
+     nullptr,
+     SIGHUP,
+     nullptr,
+     1},
+    {"SIGINT from outside at the prompt",
+     {"/S"},
+     "Enter full",
+     nullptr,
+     SIGINT,
+     nullptr,
+     1},
+    {"Ctrl-C at the directory prompt",
+     {"/S"},
+     "Enter full",
+     "abc\x03",
+     0,
+     "WORK): abc*Break*",
+     1},
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
@@ -254,26 +277,61 @@ INSTANTIATE_TEST_SUITE_P(Host, WaysOut, ::testing::ValuesIn(kWaysOut),
                            return name;
                          });
 
+// Whether a process runs with `program` as its argv[0].
+bool Running(const std::string& program) {
+  DIR* processes = opendir("/proc");
+  bool found = false;
+  while (dirent* entry = readdir(processes)) {
+    std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline");
+    std::string first;
+    if (std::getline(file, first, '\0') && first == program) found = true;
+  }
+  closedir(processes);
+  return found;
+}
+
 TEST(WaysOut, SignalWhileTheInterpreterRunsEndsItToo) {
   Directory directory;
+  // The interpreter under a name of this test's own.
+  std::string interpreter = directory.path() + "/interpreter";
+  ASSERT_EQ(symlink(BuiltProgram("kcommand").c_str(), interpreter.c_str()), 0);
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
   ASSERT_TRUE(terminal.WaitForText(kPrompt));
   terminal.Type(directory.path() + "\r");
   ASSERT_TRUE(terminal.WaitForText(kListings[0].announcement));
+  ASSERT_TRUE(terminal.WaitUntil([&] { return Running(interpreter); }));
   kill(terminal.pid(), SIGTERM);
   EXPECT_EQ(terminal.WaitForExit(), 1);
   ExpectTerminalGivenBack(terminal);
-  // No interpreter is left waiting for a key on its terminal.
-  // The brackets keep the pattern from matching the shell that runs it.
-  std::string command = "pgrep -f 'kcommand /C PAUS[E]' > /dev/null";
-  for (int tries = 0; tries < 50 && std::system(command.c_str()) == 0; ++tries) {
-    usleep(20000);
-  }
-  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_TRUE(terminal.WaitUntil([&] { return !Running(interpreter); }));
 }
 
-// ---- An interpreter that cannot be started -------------------------------------
+// ---- The shell's screen
+// ---------------------------------------------------------
+
+TEST(ShellScreen, TakenOverWhereTheShellLeftTheCursor) {
+  PtyTerminal terminal;
+  std::string script;
+  for (int line = 1; line <= 24; ++line) {
+    script += "echo shell line " + std::to_string(line) + "; ";
+  }
+  script += "exec " + Kestrova() + " /S";
+  terminal.Start({"/bin/sh", "-c", script});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  // On the last row the text view scrolled one row, and what the shell
+  // wrote moved with it, in its own colours.
+  EXPECT_EQ(terminal.Row(1).substr(0, 13), "shell line 2 ");
+  EXPECT_EQ(terminal.Row(23).substr(0, 14), "shell line 24 ");
+  EXPECT_EQ(terminal.ColoursAt(23, 1).foreground, -1);
+  EXPECT_EQ(terminal.Row(24).substr(0, kPrompt.size()), kPrompt);
+  EXPECT_EQ(terminal.Row(25), Repeat(" ", 80));
+  terminal.Type("\x03");
+  EXPECT_EQ(terminal.PressUntilExit("x"), 1);
+}
+
+// ---- An interpreter that cannot be started
+// -------------------------------------
 
 struct Unstartable {
   const char* name;
@@ -293,8 +351,9 @@ TEST_P(CannotStart, ReportsIllegalFunctionCallAfterTheFirstAnnouncement) {
       << terminal.Text();
   std::string screen = terminal.Text();
   std::string after = Between(screen, kListings[0].announcement, "Hit any");
-  EXPECT_TRUE(Contains(after, "Illegal function call in module KESTROVA at "
-                              "address "))
+  EXPECT_TRUE(Contains(after,
+                       "Illegal function call in module KESTROVA at "
+                       "address "))
       << screen;
   EXPECT_EQ(terminal.PressUntilExit("x"), 1);
   ExpectTerminalGivenBack(terminal);
@@ -307,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Unstartable{"Directory", "/tmp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- No terminal at all ---------------------------------------------------------
+// ---- No terminal at all
+// ---------------------------------------------------------
 
 struct Redirected {
   const char* name;
@@ -369,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                            return std::string(info.param.name);
                          });
 
-// ---- Terminal size ------------------------------------------------------------
+// ---- Terminal size
+// ------------------------------------------------------------
 
 struct Size {
   int columns;
@@ -389,8 +450,9 @@ TEST_P(TerminalSize, TooSmallForTheTitleScreenIsRefusedClearly) {
   terminal.Start({Kestrova()});
   if (size.tooSmall) {
     EXPECT_EQ(terminal.WaitForExit(), 1);
-    EXPECT_TRUE(Contains(terminal.Joined(), "needs at least 40 columns and 24 "
-                                            "rows"))
+    EXPECT_TRUE(Contains(terminal.Joined(),
+                         "needs at least 40 columns and 24 "
+                         "rows"))
         << terminal.Text();
   } else {
     ASSERT_TRUE(terminal.WaitForText("Hidden File Viewer")) << terminal.Text();

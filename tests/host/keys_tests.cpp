@@ -1,6 +1,6 @@
-#include "platform/host/keys.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/host/keys.h"
 
 namespace host {
 namespace {
@@ -36,11 +36,13 @@ const KeyRow kKeyRows[] = {
     {"\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0x5400, 0x5E00, 0x6800}},
     {"\x1b[23~\x1b[24~\x1b[24;2~", {0x8500, 0x8600, 0x8800}},
     {"\x1b[[A\x1b[[E", {0x3B00, 0x3F00}},
-    {"\x1bx\x1bX\x1b" "1\x1b=", {0x2D00, 0x2D00, 0x7800, 0x8300}},
+    {"\x1bx\x1bX\x1b"
+     "1\x1b=",
+     {0x2D00, 0x2D00, 0x7800, 0x8300}},
     {"\x1b\r\x1b\x7f", {0x1C00, 0x0E00}},
     {"\x1b\x1b", {0x011B, 0x011B}},
     {"é┌", {0x0082, 0x00DA}},
-    {"€a", {0x1E61}},              // no CP437 form: dropped
+    {"€a", {0x1E61}},                            // no CP437 form: dropped
     {"\x1b[99~b\x1b[?1;2cb", {0x3062, 0x3062}},  // unknown: dropped whole
 };
 
@@ -76,9 +78,9 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
 
 TEST(KeyDecoder, KeystrokesHandedToAChildDecodeToThemselves) {
   const platform::Keystroke keys[] = {
-      0x1E61, 0x1C0D, 0x0E08, 0x2E03, 0x011B, 0x0F00, 0x4800, 0x8D00,
-      0x4700, 0x7700, 0x5300, 0x9300, 0x3B00, 0x5400, 0x3F00, 0x6C00,
-      0x8500, 0x8C00, 0x2D00, 0x7800, 0x0082};
+      0x1E61, 0x1C0D, 0x0E08, 0x2E03, 0x011B, 0x0F00, 0x4800,
+      0x8D00, 0x4700, 0x7700, 0x5300, 0x9300, 0x3B00, 0x5400,
+      0x3F00, 0x6C00, 0x8500, 0x8C00, 0x2D00, 0x7800, 0x0082};
   for (platform::Keystroke key : keys) {
     std::string bytes = BytesOfKeystroke(key);
     KeyDecoder decoder;
