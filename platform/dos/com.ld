@@ -42,8 +42,9 @@ SECTIONS
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.gnu.*) *(.debug*)
     *(.fini_array*) *(.dtors*) *(.got*) *(.interp) *(.dynamic)
+    *(.rel.*) *(.iplt) *(.igot*)
   }
 }
 
 ASSERT(_start == 0x100, "the entry must be the first byte at 100h")
-ASSERT(__bss_end <= 0x10000, "the program does not fit in one 64 KiB segment")
+ASSERT(__bss_end <= 0xFFF0, "the program does not fit in one 64 KiB segment")
