@@ -13,17 +13,7 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 char tail[kTailCapacity];
 uint16_t tailLength;
 
-// The core keeps a parsed command line of over 4 KiB and builds it on the
-// stack, more than the start-up code's stack holds, so the core runs on
-// one of its own.
-constexpr size_t kCoreStackSize = 16384;
-alignas(16) uint8_t coreStack[kCoreStackSize];
-
 }  // namespace
-
-extern "C" [[noreturn]] void RunTail() {
-  dos::Exit(uint8_t(shell::RunCommandTail(tail, tailLength)));
-}
 
 extern "C" [[noreturn]] void DosMain() {
   uint16_t segment = dos::CodeSegment();
@@ -33,10 +23,5 @@ extern "C" [[noreturn]] void DosMain() {
     if (byte == kCarriageReturn) break;
     tail[tailLength] = char(byte);
   }
-  asm volatile(
-      "movl %0, %%esp\n\tcalll RunTail"
-      :
-      : "r"(uint32_t(reinterpret_cast<uintptr_t>(coreStack) + kCoreStackSize))
-      : "memory");
-  __builtin_unreachable();
+  dos::Exit(uint8_t(shell::RunCommandTail(tail, tailLength)));
 }

@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{80, 2, 6, 1, 6, 3},    // two at column 80
                       WrapCase{1, 80, 5, 1, 6, 1},    // a whole row
                       WrapCase{1, 81, 5, 1, 6, 2},    // over a row at column 1
-                      WrapCase{41, 100, 6, 1, 7, 21}));  // longer than a row
+                      WrapCase{41, 100, 6, 1, 7, 21}),  // longer than a row
+    [](const auto& info) {
+      return "Column" + std::to_string(info.param.column) + "Length" +
+             std::to_string(info.param.length);
+    });
 
 TEST_F(ScreenTest, PrintLineOfAFullRowEndsOnTheNextRowNotTheOneAfter) {
   RunServices([] {
