@@ -241,6 +241,34 @@ struct FarPointer {
 };
 static_assert(sizeof(FarPointer) == 4);
 
+// The EXEC parameter block.
+struct ExecParameters {
+  uint16_t environment;  // 0: a copy of ours
+  FarPointer commandTail;
+  FarPointer firstFcb;
+  FarPointer secondFcb;
+};
+static_assert(sizeof(ExecParameters) == 14);
+
+}  // namespace dos
+
+extern "C" {
+// EXEC of the ASCIIZ program at DS:path with the parameter block at ES:block
+// (platform/dos/exec_call.cpp); 0, or the DOS error code. Its arguments are
+// on the stack whatever the build's register convention.
+__attribute__((regparm(0))) uint16_t kestrova_exec(uint32_t path,
+                                                   uint32_t block);
+}
+
+namespace dos {
+
+// int 21h AX=4B00h: runs `program` and waits for its end; 0, or the DOS
+// error code.
+[[nodiscard]] inline uint16_t Execute(const char* program,
+                                      const ExecParameters& parameters) {
+  return kestrova_exec(Near(program), Near(&parameters));
+}
+
 // int 21h AH=35h: interrupt vector AL, returned in ES:BX.
 [[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
   uint16_t ax = uint16_t(0x3500 | vector), bx, es;

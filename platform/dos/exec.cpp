@@ -6,66 +6,11 @@
 extern "C" {
 // Paragraphs from the PSP to the end of the stack (platform/dos/com.ld).
 extern const char __image_paragraphs[];
-// The stack and the segment of the caller of EXEC; DOS 2.x destroys every
-// register in EXEC, so the stub finds them again through CS.
-uint32_t kestrova_exec_stack;
-uint16_t kestrova_exec_stack_segment;
-// EXEC of the ASCIIZ program at DS:path with the parameter block at ES:block;
-// 0, or the DOS error code. Its arguments are on the stack whatever the
-// build's register convention.
-__attribute__((regparm(0))) uint16_t kestrova_exec(uint32_t path,
-                                                   uint32_t block);
 }
-
-asm(R"(
-    .text
-    .code16
-    .globl kestrova_exec
-kestrova_exec:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushw %ds
-    pushw %es
-    movl %esp, %cs:kestrova_exec_stack
-    movw %ss, %cs:kestrova_exec_stack_segment
-    movw %sp, %bp
-    movw 24(%bp), %dx
-    movw 28(%bp), %bx
-    movw $0x4B00, %ax           # int 21h AX=4B00h: load and execute
-    int $0x21
-    cli
-    movw %cs:kestrova_exec_stack_segment, %ss
-    movl %cs:kestrova_exec_stack, %esp
-    sti
-    cld
-    jc .Lexec_failed
-    xorw %ax, %ax
-.Lexec_failed:
-    popw %es
-    popw %ds
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    movzwl %ax, %eax
-    retl
-    .code16gcc
-)");
 
 namespace platform {
 
 namespace {
-
-// The EXEC parameter block.
-struct ExecParameters {
-  uint16_t environment;  // 0: a copy of ours
-  dos::FarPointer commandTail;
-  dos::FarPointer firstFcb;
-  dos::FarPointer secondFcb;
-};
-static_assert(sizeof(ExecParameters) == 14);
 
 // An unopened FCB with a blank name, for both of the child's FCBs.
 constexpr uint8_t kBlankFcb[16] = {0,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -127,9 +72,9 @@ ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
   childTail.length = uint8_t(length);
   for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
   childTail.bytes[length] = '\r';
-  ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
-                            Here(kBlankFcb)};
-  uint16_t error = kestrova_exec(dos::Near(program), dos::Near(&parameters));
+  dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
+                                 Here(kBlankFcb)};
+  uint16_t error = dos::Execute(program, parameters);
   if (error == 0) return ProgramResult::Ended;
   if (error == dos::kErrorNotEnoughMemory) return ProgramResult::OutOfMemory;
   return ProgramResult::CannotStart;

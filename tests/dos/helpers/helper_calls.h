@@ -8,7 +8,6 @@
 //   int 21h AH=3Dh         open a file
 //   int 21h AH=3Eh         close a handle
 //   int 21h AX=4202h       move the file pointer to the end
-//   int 21h AX=4B00h       load and execute a program
 //   int 21h AH=4Dh         exit code of the last child
 #pragma once
 
@@ -51,41 +50,6 @@ inline void CloseFile(uint16_t handle) { dos::CallDos({0x3E00, handle, 0, 0}); }
 
 // int 21h AX=4202h: move the file pointer of BX to the end (CX:DX = 0).
 inline void SeekToEnd(uint16_t handle) { dos::CallDos({0x4202, handle, 0, 0}); }
-
-// The parameter block of EXEC: environment (0: a copy of ours), command
-// tail and the two file control blocks.
-struct ExecParameters {
-  uint16_t environment;
-  dos::FarPointer tail;
-  dos::FarPointer firstFcb;
-  dos::FarPointer secondFcb;
-};
-static_assert(sizeof(ExecParameters) == 14);
-
-// int 21h AX=4B00h: run the program named at DS:DX with the block at ES:BX.
-// DOS 2 keeps no register but CS:IP, and the child may change the upper
-// halves of the 32-bit registers that gcc relies on, so they are saved on
-// the stack and the stack itself is found again through CS.
-[[nodiscard]] inline dos::DosResult Execute(const char* program,
-                                            const ExecParameters& block) {
-  static uint32_t savedStack;
-  uint16_t ax = 0x4B00, dx = dos::Near(program);
-  bool failed;
-  asm volatile(
-      "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tpushl %%ebx\n\t"
-      "movl %%esp, %%cs:%[saved]\n\t"
-      "int $0x21\n\t"
-      "movw %%cs, %%bx\n\t"
-      "movw %%bx, %%ss\n\t"
-      "movl %%cs:%[saved], %%esp\n\t"
-      "movw %%bx, %%ds\n\t"
-      "movw %%bx, %%es\n\t"
-      "popl %%ebx\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-      : "+a"(ax), "+d"(dx), "=@ccc"(failed), [saved] "=m"(savedStack)
-      : "b"(dos::Near(&block))
-      : "cx", "memory");
-  return {{ax, 0, 0, 0}, failed};
-}
 
 // int 21h AH=4Dh: the exit code of the child that ended last (AL).
 [[nodiscard]] inline uint8_t ChildExitCode() {

@@ -115,7 +115,7 @@ unsigned CopyWord(const char* tail, unsigned position, char* word) {
   childTail[0] = length;
   childTail[1 + length] = '\r';
   uint16_t segment = dos::CodeSegment();
-  helper::ExecParameters block = {
+  dos::ExecParameters block = {
       0,
       {dos::Near(childTail), segment},
       {dos::kPspFirstFcb, segment},
@@ -125,9 +125,9 @@ unsigned CopyWord(const char* tail, unsigned position, char* word) {
   hookArmed = 1;
   dos::SetVector(
       0x16, {dos::Near(reinterpret_cast<const void*>(&KeyboardHook)), segment});
-  dos::DosResult result = helper::Execute(program, block);
+  uint16_t error = dos::Execute(program, block);
   dos::SetVector(0x16, oldKeyboardHandler);
-  return result.failed ? 255 : helper::ChildExitCode();
+  return error != 0 ? 255 : helper::ChildExitCode();
 }
 
 void WriteSnapshot(const char* name) {
