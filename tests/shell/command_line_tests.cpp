@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "shell/command_line.h"
 
@@ -18,7 +19,8 @@ using shell_platform::kSystem;
 constexpr SlashWords kLinux = SlashWords::kSwitchesOrPaths;
 constexpr SlashWords kDos = SlashWords::kAlwaysSwitches;
 
-ParsedCommand Parse(const std::string& line, SlashWords slashWords = kLinux) {
+// The parsed command points into the line, so the line must outlive it.
+ParsedCommand Parse(std::string_view line, SlashWords slashWords = kLinux) {
   ParsedCommand parsed;
   ParseCommandLine(line.data(), line.size(), slashWords, parsed);
   return parsed;

@@ -71,7 +71,9 @@ TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
     EXPECT_EQ(all.find("Hit any key to return to system") != std::string::npos,
               each.waits);
     EXPECT_EQ(m.keysLater.empty(), each.waits);
-    if (each.waits) EXPECT_EQ(m.pauses, 1u);
+    if (each.waits) {
+      EXPECT_EQ(m.pauses, 1u);
+    }
   }
 }
 
