@@ -429,6 +429,32 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                            return std::string(info.param.name);
                          });
 
+// The arguments become the command tail: each one preceded by a blank.
+TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool searchMode;
+  };
+  const Case cases[] = {
+      {{"/S"}, true},       {{"/s"}, true},         {{"", "/S"}, true},
+      {{" /S"}, true},      {{"/S "}, false},       {{"/S", "x"}, false},
+      {{"/S", ""}, false},  {{"\t/S"}, false},      {{"/ S"}, false},
+      {{"-S"}, false},      {{"\xC3\xA9/S"}, false}, {{}, false},
+  };
+  for (const Case& each : cases) {
+    std::vector<std::string> arguments = {Kestrova()};
+    arguments.insert(arguments.end(), each.arguments.begin(),
+                     each.arguments.end());
+    std::string output;
+    // One line for the prompt and a byte for every key wait; the title
+    // screen takes the first byte.
+    EXPECT_EQ(RunWithoutTerminal(arguments, "x\r\n12345", output, {"COMSPEC"}),
+              0);
+    EXPECT_EQ(Contains(output, kPrompt), each.searchMode)
+        << ::testing::PrintToString(each.arguments) << "\n" << output;
+  }
+}
+
 // ---- Terminal size
 // ------------------------------------------------------------
 
