@@ -676,6 +676,42 @@ def break_and_vectors(machine, source):
 
 
 @case
+def longest_command_line(machine, source):
+    """A directory of 114 characters makes command lines of up to 124, the
+    longest handed on; the tail "/C " and 124 characters fills the PSP's
+    127 bytes, so the interpreter finds it without its carriage return.
+    One of 115 characters is refused after the first key wait."""
+    longest = "C:\\" + "X" * 111
+    machine.put("KEYS114.TXT", longest.encode() + b"\r")
+    machine.put("KEYS115.TXT", longest.encode() + b"Y\r")
+    machine.run(["D:", "set COMSPEC=C:\\DOSSTATE.COM",
+                 "C:\\KESTROVA.COM /S < D:\\KEYS114.TXT > D:\\OUT114.TXT"] +
+                errorlevel_lines("114") +
+                ["C:\\DOSSTATE.COM between",
+                 "C:\\KESTROVA.COM /S < D:\\KEYS115.TXT > D:\\OUT115.TXT"] +
+                errorlevel_lines("115") +
+                ["set COMSPEC=Z:\\COMMAND.COM"])
+    lines = machine.read("STATE.TXT").decode("cp437").split("\r\n")[:-1]
+    labels = [line.split("|", 1)[1].strip() for line in lines]
+    between = labels.index("between")
+    want = [line.replace("C:\\DATA", longest) for line in NINE_COMMANDS]
+    expect(labels[:between] == want,
+           f"the interpreter was given {labels[:between]}, expected {want}")
+    expect(max(len(label) for label in labels[:between]) == 127,
+           "no command tail of 127 bytes was handed on")
+    expect(exit_code(machine, "114") == 0, "the 114-character run failed")
+    expect(labels[between + 1:] == ["/C PAUSE > NUL"],
+           f"after the refusal the interpreter ran {labels[between + 1:]}")
+    refused = machine.read("OUT115.TXT").decode("cp437")
+    expect(re.search(r"Press a key for hidden file list\.\.\.\r\n\r\n"
+                     r"Illegal function call in module KESTROVA at address "
+                     r"[0-9A-F]{4}:[0-9A-F]{4}\r\n", refused) is not None,
+           f"the 115-character run wrote {refused!r}")
+    expect(exit_code(machine, "115") == 1, "the 115-character run did not "
+                                           "end with exit code 1")
+
+
+@case
 def dosbox_interpreter(machine, source):
     """DOSBox's own interpreter as COMSPEC: it refuses DIR /A, its complaints
     stay in the output, and the run completes with exit code 0."""
