@@ -54,25 +54,35 @@ Text CommandTail() {
   return Text(TextView(tail + start, end - start));
 }
 
+namespace {
+
+// The program named by COMSPEC, else the platform's own interpreter.
+void FindInterpreter(char (&program)[kProgramNameCapacity]) {
+  if (platform::GetEnvironment("COMSPEC", program, sizeof program)) return;
+  const char* fallback = platform::DefaultInterpreter();
+  size_t i = 0;
+  for (; fallback[i] != 0 && i + 1 < sizeof program; ++i) {
+    program[i] = fallback[i];
+  }
+  program[i] = 0;
+}
+
+}  // namespace
+
 void RunCommand(TextView commandLine) {
   const void* caller = KESTROVA_CALLER();
   if (commandLine.length() > kCommandLineLimit) {
     RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
   }
   char program[kProgramNameCapacity];
-  if (!platform::GetEnvironment("COMSPEC", program, sizeof program)) {
-    const char* fallback = platform::DefaultInterpreter();
-    size_t i = 0;
-    for (; fallback[i] != 0 && i + 1 < sizeof program; ++i)
-      program[i] = fallback[i];
-    program[i] = 0;
-  }
+  FindInterpreter(program);
+  // "/C", a blank and the command line: 127 bytes at the most.
   uint8_t tail[platform::kCommandTailCapacity];
   size_t length = 0;
-  for (size_t i = 0; i < kInterpreterSwitch.length(); ++i)
-    tail[length++] = kInterpreterSwitch[i];
-  for (size_t i = 0; i < commandLine.length(); ++i)
-    tail[length++] = commandLine[i];
+  const TextView parts[] = {kInterpreterSwitch, commandLine};
+  for (TextView part : parts) {
+    for (size_t i = 0; i < part.length(); ++i) tail[length++] = part[i];
+  }
 
   TakeOverScreen();
   ShowCursor();
@@ -97,9 +107,7 @@ void RunCommand(TextView commandLine) {
   }
   // The command may have left the cursor anywhere; a new line from the last
   // row brings it back into the text view.
-  platform::VideoState video = platform::GetVideoState();
-  session.columns = video.columns;
-  session.rows = video.rows;
+  ReadGeometry();
   if (platform::GetCursorPosition().row >= session.rows - 1) NewLine();
 }
 

@@ -18,12 +18,6 @@ constexpr uint8_t kColourOff40 = 0, kColour40 = 1, kColourOff80 = 2,
   return mode <= kColour80 || mode == kMonochrome80;
 }
 
-void ReadGeometry() {
-  platform::VideoState video = platform::GetVideoState();
-  TheSession().columns = video.columns;
-  TheSession().rows = video.rows;
-}
-
 // The last row of the text view, counted from 0.
 [[nodiscard]] uint8_t TextViewBottom() {
   return uint8_t(TheSession().rows - 2);
@@ -72,6 +66,12 @@ bool PutText(TextView text) {
 }
 
 }  // namespace
+
+void ReadGeometry() {
+  platform::VideoState video = platform::GetVideoState();
+  TheSession().columns = video.columns;
+  TheSession().rows = video.rows;
+}
 
 void TakeOverScreen() {
   Session& session = TheSession();

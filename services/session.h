@@ -23,6 +23,8 @@ Session& TheSession();
 
 // Called by every screen operation before it acts.
 void TakeOverScreen();
+// Notes the columns and rows of the mode in force.
+void ReadGeometry();
 void HideCursor();
 void ShowCursor();
 // Column 1 of the next row; on the last row of the text view the view
