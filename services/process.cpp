@@ -79,9 +79,11 @@ void RunCommand(TextView commandLine) {
   // "/C", a blank and the command line: 127 bytes at the most.
   uint8_t tail[platform::kCommandTailCapacity];
   size_t length = 0;
-  const TextView parts[] = {kInterpreterSwitch, commandLine};
-  for (TextView part : parts) {
-    for (size_t i = 0; i < part.length(); ++i) tail[length++] = part[i];
+  for (size_t i = 0; i < kInterpreterSwitch.length(); ++i) {
+    tail[length++] = kInterpreterSwitch[i];
+  }
+  for (size_t i = 0; i < commandLine.length(); ++i) {
+    tail[length++] = commandLine[i];
   }
 
   TakeOverScreen();
