@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: the Debian packages and how to install them.
 BUILD_PACKAGES=(g++ cmake make)
 TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstools
-  libvterm-dev tmux attr)
+  libvterm-dev)
 
 install_packages() {
   local missing=()
