@@ -7,12 +7,9 @@ namespace platform {
 
 namespace {
 
-// BIOS data area: rows minus one (EGA and later), offset of the active
-// page in video memory.
-constexpr uint16_t kBiosRowsMinusOne = 0x84;
+// BIOS data area: offset of the active page in video memory.
 constexpr uint16_t kBiosPageOffset = 0x4E;
 
-constexpr uint8_t kRowsWithoutEga = 25;
 constexpr uint8_t kMonochromeMode = 7;
 constexpr uint16_t kColorVideoSegment = 0xB800;
 constexpr uint16_t kMonochromeVideoSegment = 0xB000;
@@ -31,12 +28,8 @@ uint8_t ActivePage() { return dos::GetVideoMode().page; }
 
 VideoState GetVideoState() {
   dos::VideoMode video = dos::GetVideoMode();
-  uint8_t rows = kRowsWithoutEga;
-  if (dos::HasEgaOrVga()) {
-    rows = uint8_t(dos::PeekByte(dos::kBiosDataSegment, kBiosRowsMinusOne) + 1);
-  }
-  return {uint8_t(video.mode & kModeNumberMask), video.columns, rows,
-          video.page};
+  return {uint8_t(video.mode & kModeNumberMask), video.columns,
+          dos::ScreenRows(), video.page};
 }
 
 void SetVideoMode(uint8_t mode) { dos::SetVideoMode(mode); }

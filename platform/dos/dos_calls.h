@@ -164,6 +164,13 @@ struct Cursor {
   return uint8_t(CallVideo({0x1200, 0xFF10, 0, 0}).bx) != 0x10;
 }
 
+// The rows on the screen: an EGA or VGA keeps them less one at 0040:0084;
+// older adapters have 25 and keep nothing there.
+[[nodiscard]] inline uint8_t ScreenRows() {
+  if (!HasEgaOrVga()) return 25;
+  return uint8_t(PeekByte(kBiosDataSegment, 0x84) + 1);
+}
+
 // ---- Keyboard BIOS (interrupt 16h) -----------------------------------------
 
 // Bit 4 of 0040:0096: an enhanced (101/102-key) keyboard is present.

@@ -12,8 +12,6 @@ constexpr uint16_t kStandardInput = 0;
 constexpr uint16_t kStandardOutput = 1;
 
 constexpr uint16_t kBiosColumns = 0x4A;
-constexpr uint16_t kBiosRowsLessOne = 0x84;
-constexpr unsigned kRowsWithoutEga = 25;
 
 [[nodiscard]] bool InputIsDevice() {
   dos::DosResult information = dos::GetDeviceInformation(kStandardInput);
@@ -51,10 +49,7 @@ int ReadKey() {
   return byte;
 }
 
-unsigned ScreenRows() {
-  if (!dos::HasEgaOrVga()) return kRowsWithoutEga;
-  return unsigned(dos::PeekByte(dos::kBiosDataSegment, kBiosRowsLessOne)) + 1;
-}
+unsigned ScreenRows() { return dos::ScreenRows(); }
 
 unsigned ScreenColumns() {
   return dos::PeekWord(dos::kBiosDataSegment, kBiosColumns);
