@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -113,10 +114,20 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
   start_.c_cc[VEOF] = 4;
   start_.c_cc[VMIN] = 1;
   cfsetspeed(&start_, B38400);
-  pid_ = forkpty(&master_, nullptr, &start_, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) Execute(arguments, environment);
-  start_ = Settings();
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, &start_, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  // Read back before the program starts: it changes them at once.
+  tcgetattr(slave, &start_);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(127);
+    Execute(arguments, environment);
+  }
+  close(slave);
 }
 
 void PtyTerminal::Type(const std::string& bytes) {
