@@ -20,14 +20,6 @@ void CopyBytes(uint8_t* target, const uint8_t* source, size_t count) {
 
 }  // namespace
 
-bool operator==(TextView left, TextView right) {
-  if (left.length() != right.length()) return false;
-  for (size_t i = 0; i < left.length(); ++i) {
-    if (left[i] != right[i]) return false;
-  }
-  return true;
-}
-
 Text::Text(TextView view)
     : bytes_(Allocate(view.length(), KESTROVA_CALLER())),
       length_(view.length()) {

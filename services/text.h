@@ -4,41 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_view.h"
+
 namespace services {
 
 constexpr size_t kTextCapacity = 32767;
 
 // A view of bytes that somebody else owns: screen constants, or a Text.
-class TextView {
- public:
-  constexpr TextView() = default;
-  TextView(const uint8_t* bytes, size_t length)
-      : characters_(reinterpret_cast<const char*>(bytes)), length_(length) {}
-  // From a string literal; the terminating NUL is not part of the text.
-  template <size_t N>
-  constexpr TextView(const char (&literal)[N])
-      : characters_(literal), length_(N - 1) {}
-
-  [[nodiscard]] const uint8_t* bytes() const {
-    return reinterpret_cast<const uint8_t*>(characters_);
-  }
-  [[nodiscard]] constexpr size_t length() const { return length_; }
-  [[nodiscard]] constexpr bool empty() const { return length_ == 0; }
-  [[nodiscard]] constexpr uint8_t operator[](size_t i) const {
-    return uint8_t(characters_[i]);
-  }
-
- private:
-  // Kept as char so that literals make constant views.
-  const char* characters_ = nullptr;
-  size_t length_ = 0;
-};
-
-// Equal only with the same length and the same bytes in the same order.
-[[nodiscard]] bool operator==(TextView left, TextView right);
-[[nodiscard]] inline bool operator!=(TextView left, TextView right) {
-  return !(left == right);
-}
+using TextView = common::ByteView;
 
 // An owned Text. Assigning one gives the variable its own copy and releases
 // the previous value; a Text an operation returns is moved in. Running out
