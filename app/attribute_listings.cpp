@@ -32,7 +32,7 @@ constexpr Listing kListings[] = {
 }  // namespace
 
 void RunAttributeListings() {
-  services::InputLine(kPrompt, searchDir, services::LineEnd::NewLine);
+  services::InputLine(kPrompt, searchDir, services::LineEnd::kNewLine);
   for (const Listing& listing : kListings) {
     services::PrintLine(listing.announcement);
     services::RunCommand(kKeyWait);

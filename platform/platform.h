@@ -119,11 +119,11 @@ void WriteStandardOutput(const uint8_t* bytes, size_t count,
 void WriteConsoleCharacter(uint8_t character, DeviceStatus& status);
 
 enum class ProgramResult {
-  Ended,         // the program ran; its outcome is not examined
-  CannotStart,   // missing or unusable
-  OutOfMemory,   // DOS had too little memory for it
-  ArenaDamaged,  // the memory chain was found damaged around the run
-  HeapDamaged,   // our own heap was found damaged around the run
+  kEnded,         // the program ran; its outcome is not examined
+  kCannotStart,   // missing or unusable
+  kOutOfMemory,   // DOS had too little memory for it
+  kArenaDamaged,  // the memory chain was found damaged around the run
+  kHeapDamaged,   // our own heap was found damaged around the run
 };
 
 // Runs `program` with the command tail `tail` and waits for its end. Gives

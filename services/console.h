@@ -33,7 +33,7 @@ void PrintLine(TextView text);
 void SetColor(Optional<int> foreground, Optional<int> background,
               Optional<int> border);
 
-enum class LineEnd { NewLine, KeepLine };
+enum class LineEnd { kNewLine, kKeepLine };
 void InputLine(TextView prompt, Text& variable, LineEnd end);
 
 // Runs the command line through the command interpreter and waits for it.

@@ -98,23 +98,23 @@ void InputLine(TextView prompt, Text& variable, LineEnd end) {
   LineEditor editor;
   LineView view;
   KeySource keys;
-  LineEditor::Outcome outcome = LineEditor::Outcome::Editing;
-  while (outcome == LineEditor::Outcome::Editing) {
+  LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
+  while (outcome == LineEditor::Outcome::kEditing) {
     platform::Keystroke keystroke = 0;
     if (!keys.Next(keystroke, caller)) {
-      RaiseRunTimeError(RunTimeError::InputPastEndOfFile, caller);
+      RaiseRunTimeError(RunTimeError::kInputPastEndOfFile, caller);
     }
     outcome = editor.Feed(keystroke);
     view.Draw(editor);
   }
   bool onRowBelow = view.PlaceCursorAfter(editor);
-  if (outcome == LineEditor::Outcome::Broken) RaiseBreak();
+  if (outcome == LineEditor::Outcome::kBroken) RaiseBreak();
   variable = Text(TextView(editor.bytes(), editor.length()));
   if (!platform::StandardOutputIsConsole()) {
     PrintText(variable);
-    if (end == LineEnd::NewLine) PrintText("\r\n");
+    if (end == LineEnd::kNewLine) PrintText("\r\n");
   }
-  if (end == LineEnd::NewLine && !onRowBelow) NewLine();
+  if (end == LineEnd::kNewLine && !onRowBelow) NewLine();
 }
 
 }  // namespace services

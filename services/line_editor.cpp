@@ -23,7 +23,7 @@ enum EditingScan : uint8_t {
 }  // namespace
 
 LineEditor::Outcome LineEditor::Feed(platform::Keystroke keystroke) {
-  if (keystroke == kBreakKeystroke) return Outcome::Broken;
+  if (keystroke == kBreakKeystroke) return Outcome::kBroken;
   if (IsExtendedKey(keystroke)) {
     switch (ScanCode(keystroke)) {
       case kHome:
@@ -44,13 +44,13 @@ LineEditor::Outcome LineEditor::Feed(platform::Keystroke keystroke) {
       default:
         break;
     }
-    return Outcome::Editing;
+    return Outcome::kEditing;
   }
   switch (uint8_t character = CharacterCode(keystroke)) {
     case kCtrlC:
-      return Outcome::Broken;
+      return Outcome::kBroken;
     case kEnter:
-      return Outcome::Entered;
+      return Outcome::kEntered;
     case kEscape:
       length_ = 0;
       cursor_ = 0;
@@ -62,7 +62,7 @@ LineEditor::Outcome LineEditor::Feed(platform::Keystroke keystroke) {
       if (character >= 0x20) Insert(character);
       break;
   }
-  return Outcome::Editing;
+  return Outcome::kEditing;
 }
 
 void LineEditor::Insert(uint8_t character) {

@@ -12,7 +12,7 @@ class LineEditor {
  public:
   static constexpr size_t kCapacity = 255;
 
-  enum class Outcome { Editing, Entered, Broken };
+  enum class Outcome { kEditing, kEntered, kBroken };
 
   // Applies one keystroke: characters are inserted at the cursor (refused
   // past 255), Enter ends the line wherever the cursor stands, Ctrl-C and

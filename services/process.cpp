@@ -72,7 +72,7 @@ void FindInterpreter(char (&program)[kProgramNameCapacity]) {
 void RunCommand(TextView commandLine) {
   const void* caller = KESTROVA_CALLER();
   if (commandLine.length() > kCommandLineLimit) {
-    RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
   }
   char program[kProgramNameCapacity];
   FindInterpreter(program);
@@ -96,15 +96,15 @@ void RunCommand(TextView commandLine) {
   platform::SetBreakChecking(false);
 
   switch (result) {
-    case platform::ProgramResult::Ended:
+    case platform::ProgramResult::kEnded:
       break;
-    case platform::ProgramResult::CannotStart:
-      RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
-    case platform::ProgramResult::OutOfMemory:
-      RaiseRunTimeError(RunTimeError::OutOfMemory, caller);
-    case platform::ProgramResult::ArenaDamaged:
+    case platform::ProgramResult::kCannotStart:
+      RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+    case platform::ProgramResult::kOutOfMemory:
+      RaiseRunTimeError(RunTimeError::kOutOfMemory, caller);
+    case platform::ProgramResult::kArenaDamaged:
       FailOutsideLogic("DOS memory-arena error");
-    case platform::ProgramResult::HeapDamaged:
+    case platform::ProgramResult::kHeapDamaged:
       FailOutsideLogic("Far heap corrupt");
   }
   // The command may have left the cursor anywhere; a new line from the last

@@ -21,7 +21,7 @@ constexpr TextView kErrorTexts[] = {
     "Device I/O error",        // DeviceIoError
 };
 static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) ==
-              size_t(RunTimeError::DeviceIoError) + 1);
+              size_t(RunTimeError::kDeviceIoError) + 1);
 
 // DOS critical-error codes (low byte of DI in the handler).
 //   code  meaning                         run-time error
@@ -30,14 +30,14 @@ struct CriticalErrorRow {
   RunTimeError error;
 };
 constexpr CriticalErrorRow kCriticalErrors[] = {
-    {0x00, RunTimeError::PermissionDenied},   // write-protected disk
-    {0x01, RunTimeError::DeviceUnavailable},  // unit unknown to the driver
-    {0x02, RunTimeError::DiskNotReady},       // drive not ready
-    {0x07, RunTimeError::DiskMediaError},     // media not recognised
-    {0x09, RunTimeError::OutOfPaper},         // printer out of paper
-    {0x0A, RunTimeError::DeviceFault},        // write fault
-    {0x0D, RunTimeError::PermissionDenied},   // sharing violation
-    {0x0E, RunTimeError::PermissionDenied},   // lock violation
+    {0x00, RunTimeError::kPermissionDenied},   // write-protected disk
+    {0x01, RunTimeError::kDeviceUnavailable},  // unit unknown to the driver
+    {0x02, RunTimeError::kDiskNotReady},       // drive not ready
+    {0x07, RunTimeError::kDiskMediaError},     // media not recognised
+    {0x09, RunTimeError::kOutOfPaper},         // printer out of paper
+    {0x0A, RunTimeError::kDeviceFault},        // write fault
+    {0x0D, RunTimeError::kPermissionDenied},   // sharing violation
+    {0x0E, RunTimeError::kPermissionDenied},   // lock violation
 };
 constexpr uint8_t kDriveNotReady = 0x02;
 
@@ -81,12 +81,12 @@ TextView RunTimeErrorText(RunTimeError error) {
 
 RunTimeError ErrorForCriticalError(const platform::DeviceStatus& status) {
   if (status.errorCode == kDriveNotReady && status.characterDevice) {
-    return RunTimeError::DeviceTimeout;
+    return RunTimeError::kDeviceTimeout;
   }
   for (const CriticalErrorRow& row : kCriticalErrors) {
     if (row.code == status.errorCode) return row.error;
   }
-  return RunTimeError::DeviceIoError;
+  return RunTimeError::kDeviceIoError;
 }
 
 void RaiseRunTimeError(RunTimeError error, const void* caller) {

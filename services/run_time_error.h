@@ -10,17 +10,17 @@ namespace services {
 
 // Each failure has a number, which is never shown; only its text is.
 enum class RunTimeError : uint8_t {
-  IllegalFunctionCall,
-  OutOfMemory,
-  InputPastEndOfFile,
-  PermissionDenied,
-  DeviceUnavailable,
-  OutOfPaper,
-  DeviceFault,
-  DiskNotReady,
-  DiskMediaError,
-  DeviceTimeout,
-  DeviceIoError,
+  kIllegalFunctionCall,
+  kOutOfMemory,
+  kInputPastEndOfFile,
+  kPermissionDenied,
+  kDeviceUnavailable,
+  kOutOfPaper,
+  kDeviceFault,
+  kDiskNotReady,
+  kDiskMediaError,
+  kDeviceTimeout,
+  kDeviceIoError,
 };
 
 [[nodiscard]] TextView RunTimeErrorText(RunTimeError error);

@@ -115,7 +115,7 @@ void NewLine() {
 
 void SetScreenMode(uint8_t mode) {
   const void* caller = KESTROVA_CALLER();
-  if (mode != 0) RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
+  if (mode != 0) RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
   TakeOverScreen();
   uint8_t current = platform::GetVideoState().mode;
   if (current == kColourOff40 || current == kColourOff80) {
@@ -141,7 +141,7 @@ void Locate(Optional<int> row, Optional<int> column) {
   if ((row.present() && (row.value() < 1 || row.value() > session.rows)) ||
       (column.present() &&
        (column.value() < 1 || column.value() > session.columns))) {
-    RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
   }
   platform::CursorPosition cursor = platform::GetCursorPosition();
   if (row.present()) cursor.row = uint8_t(row.value() - 1);
@@ -180,7 +180,7 @@ void SetColor(Optional<int> foreground, Optional<int> background,
   if (outside(foreground, kLastForeground) ||
       outside(background, kLastBackground) ||
       outside(border, kLastBackground)) {
-    RaiseRunTimeError(RunTimeError::IllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
   }
   Session& session = TheSession();
   uint8_t attribute = session.attribute;

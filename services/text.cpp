@@ -10,7 +10,7 @@ namespace {
 uint8_t* Allocate(size_t length, const void* caller) {
   if (length == 0) return nullptr;
   auto* storage = static_cast<uint8_t*>(platform::AllocateMemory(length));
-  if (storage == nullptr) RaiseRunTimeError(RunTimeError::OutOfMemory, caller);
+  if (storage == nullptr) RaiseRunTimeError(RunTimeError::kOutOfMemory, caller);
   return storage;
 }
 
@@ -66,7 +66,7 @@ Text Text::OfLength(size_t length, uint8_t*& storage) {
 
 Text JoinText(TextView left, TextView right) {
   if (left.length() + right.length() > kTextCapacity) {
-    RaiseRunTimeError(RunTimeError::IllegalFunctionCall, KESTROVA_CALLER());
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, KESTROVA_CALLER());
   }
   uint8_t* storage = nullptr;
   Text joined = Text::OfLength(left.length() + right.length(), storage);

@@ -75,25 +75,25 @@ ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
   dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
                                  Here(kBlankFcb)};
   uint16_t error = dos::Execute(program, parameters);
-  if (error == 0) return ProgramResult::Ended;
-  if (error == dos::kErrorNotEnoughMemory) return ProgramResult::OutOfMemory;
-  return ProgramResult::CannotStart;
+  if (error == 0) return ProgramResult::kEnded;
+  if (error == dos::kErrorNotEnoughMemory) return ProgramResult::kOutOfMemory;
+  return ProgramResult::kCannotStart;
 }
 
 }  // namespace
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
-  if (!dos_platform::HeapIsIntact()) return ProgramResult::HeapDamaged;
+  if (!dos_platform::HeapIsIntact()) return ProgramResult::kHeapDamaged;
   uint16_t paragraphsHeld = BlockParagraphs();
   if (!MemoryChainIsIntact() || !ResizeBlock(ImageParagraphs())) {
-    return ProgramResult::ArenaDamaged;
+    return ProgramResult::kArenaDamaged;
   }
   ProgramResult result = Execute(program, tail, length);
   if (!MemoryChainIsIntact() || !ResizeBlock(paragraphsHeld)) {
-    return ProgramResult::ArenaDamaged;
+    return ProgramResult::kArenaDamaged;
   }
-  if (!dos_platform::HeapIsIntact()) return ProgramResult::HeapDamaged;
+  if (!dos_platform::HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;
 }
 

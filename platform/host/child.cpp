@@ -83,8 +83,8 @@ Command MakeCommand(const char* program, const uint8_t* tail, size_t length) {
 }
 
 ProgramResult ResultOfError(int error) {
-  return error == ENOMEM || error == EAGAIN ? ProgramResult::OutOfMemory
-                                            : ProgramResult::CannotStart;
+  return error == ENOMEM || error == EAGAIN ? ProgramResult::kOutOfMemory
+                                            : ProgramResult::kCannotStart;
 }
 
 // In the child, between fork() and exec: default signal handling, then the
@@ -248,7 +248,7 @@ class Relay {
 ProgramResult RunOnPseudoTerminal(const Command& command) {
   PseudoTerminal pty;
   if (!OpenPseudoTerminal(pty)) return ResultOfError(errno);
-  ProgramResult result = ProgramResult::Ended;
+  ProgramResult result = ProgramResult::kEnded;
   pid_t child = Start(
       command,
       [&pty] {
@@ -270,7 +270,7 @@ ProgramResult RunOnPseudoTerminal(const Command& command) {
 // settings.
 ProgramResult RunInherited(const Command& command) {
   if (host::HasTerminal()) host::LeaveRawMode();
-  ProgramResult result = ProgramResult::Ended;
+  ProgramResult result = ProgramResult::kEnded;
   pid_t child = Start(
       command, [] {}, result);
   if (child > 0) Reap(child);

@@ -26,28 +26,28 @@ void ChildOutput::Feed(const char* bytes, size_t count) {
 
 void ChildOutput::FeedByte(uint8_t byte) {
   switch (state_) {
-    case State::Text: {
+    case State::kText: {
       char32_t characters[2];
       int decoded = decoder_.Feed(byte, characters);
       for (int i = 0; i < decoded; ++i) FeedCharacter(characters[i]);
       return;
     }
-    case State::Escape:
+    case State::kEscape:
       FeedEscape(byte);
       return;
-    case State::EscapeTail:
+    case State::kEscapeTail:
       // ESC, intermediate bytes, then one final byte.
-      if (byte >= 0x30 || byte < 0x20) state_ = State::Text;
+      if (byte >= 0x30 || byte < 0x20) state_ = State::kText;
       return;
-    case State::ControlSequence:
-      if (byte < 0x20 || byte >= 0x40) state_ = State::Text;
+    case State::kControlSequence:
+      if (byte < 0x20 || byte >= 0x40) state_ = State::kText;
       return;
-    case State::String:
-      if (byte == kBell) state_ = State::Text;
-      if (byte == kEscape) state_ = State::StringEscape;
+    case State::kString:
+      if (byte == kBell) state_ = State::kText;
+      if (byte == kEscape) state_ = State::kStringEscape;
       return;
-    case State::StringEscape:
-      state_ = byte == '\\' ? State::Text : State::String;
+    case State::kStringEscape:
+      state_ = byte == '\\' ? State::kText : State::kString;
       return;
   }
 }
@@ -55,24 +55,24 @@ void ChildOutput::FeedByte(uint8_t byte) {
 void ChildOutput::FeedEscape(uint8_t byte) {
   switch (byte) {
     case '[':
-      state_ = State::ControlSequence;
+      state_ = State::kControlSequence;
       return;
     case ']':
     case 'P':
     case '_':
     case '^':
     case 'X':
-      state_ = State::String;
+      state_ = State::kString;
       return;
     default:
-      state_ = byte >= 0x20 && byte < 0x30 ? State::EscapeTail : State::Text;
+      state_ = byte >= 0x20 && byte < 0x30 ? State::kEscapeTail : State::kText;
       return;
   }
 }
 
 void ChildOutput::FeedCharacter(char32_t character) {
   if (character == kEscape) {
-    state_ = State::Escape;
+    state_ = State::kEscape;
     return;
   }
   if (character == kTab) {

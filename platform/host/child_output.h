@@ -19,12 +19,12 @@ class ChildOutput {
  private:
   // Escape sequences are swallowed whole: a PC's teletype draws none.
   enum class State {
-    Text,
-    Escape,
-    EscapeTail,
-    ControlSequence,
-    String,
-    StringEscape
+    kText,
+    kEscape,
+    kEscapeTail,
+    kControlSequence,
+    kString,
+    kStringEscape
   };
 
   void FeedByte(uint8_t byte);
@@ -35,7 +35,7 @@ class ChildOutput {
 
   pc::Screen& screen_;
   Utf8Decoder decoder_;
-  State state_ = State::Text;
+  State state_ = State::kText;
 };
 
 }  // namespace host

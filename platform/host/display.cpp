@@ -36,7 +36,7 @@ std::string SgrOf(uint8_t attribute) {
 Display::Display(uint8_t columns, uint8_t rows)
     : columns_(columns),
       rows_(rows),
-      shown_(size_t(columns) * rows, ShownCell{0x20, 0x07, Shown::Unknown}) {}
+      shown_(size_t(columns) * rows, ShownCell{0x20, 0x07, Shown::kUnknown}) {}
 
 std::string Display::Update(pc::Screen& screen) {
   out_.clear();
@@ -85,7 +85,7 @@ void Display::ScrollRegion(uint8_t top, uint8_t bottom, int lines) {
       if (row + lines <= bottom) {
         target = shown(uint8_t(row + lines), column);
       } else {
-        target.shown = Shown::Stale;
+        target.shown = Shown::kStale;
       }
     }
   }
@@ -99,14 +99,14 @@ void Display::DrawRow(const pc::Screen& screen, uint8_t row) {
     // A cell nobody wrote shows what the terminal showed; it cannot be
     // drawn.
     if (!cell.known) continue;
-    if (target.shown == Shown::Drawn && target.character == cell.character &&
+    if (target.shown == Shown::kDrawn && target.character == cell.character &&
         target.attribute == cell.attribute) {
       continue;
     }
     MoveTo(row, column);
     UseAttribute(cell.attribute);
     AppendGlyph(cell.character, out_);
-    target = ShownCell{cell.character, cell.attribute, Shown::Drawn};
+    target = ShownCell{cell.character, cell.attribute, Shown::kDrawn};
     // After the last column the terminal's cursor waits to wrap; where it
     // is then differs between terminals.
     cursorKnown_ = column + 1 < columns_;

@@ -21,7 +21,7 @@ class Display {
   void ForgetCursor() { cursorKnown_ = false; }
 
  private:
-  enum class Shown : uint8_t { Unknown, Drawn, Stale };
+  enum class Shown : uint8_t { kUnknown, kDrawn, kStale };
   struct ShownCell {
     uint8_t character;
     uint8_t attribute;

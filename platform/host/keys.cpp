@@ -77,15 +77,15 @@ constexpr ControlKey kControlKeys[] = {
 constexpr char kAltRowKeys[] = "1234567890-=";
 constexpr uint8_t kAltRowFirstScan = 0x78;
 
-enum class Modifier { None, Shift, Control, Alt };
+enum class Modifier { kNone, kShift, kControl, kAlt };
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4.
 Modifier ModifierOf(int parameter) {
   int bits = parameter > 1 ? parameter - 1 : 0;
-  if (bits & 2) return Modifier::Alt;
-  if (bits & 4) return Modifier::Control;
-  if (bits & 1) return Modifier::Shift;
-  return Modifier::None;
+  if (bits & 2) return Modifier::kAlt;
+  if (bits & 4) return Modifier::kControl;
+  if (bits & 1) return Modifier::kShift;
+  return Modifier::kNone;
 }
 
 Keystroke NamedKeystroke(const NamedKey& key, Modifier modifier) {
@@ -97,15 +97,15 @@ Keystroke NamedKeystroke(const NamedKey& key, Modifier modifier) {
 Keystroke AsciiKeystroke(uint8_t byte, Modifier modifier) {
   for (const ControlKey& key : kControlKeys) {
     if (key.byte == byte) {
-      return modifier == Modifier::Alt ? key.withAlt : key.keystroke;
+      return modifier == Modifier::kAlt ? key.withAlt : key.keystroke;
     }
   }
   if (byte < 0x20) {
     uint8_t scan = pc::ScanCodeOf(uint8_t(byte + 0x40));
-    return modifier == Modifier::Alt ? Keystroke(scan << 8)
-                                     : Keystroke(scan << 8 | byte);
+    return modifier == Modifier::kAlt ? Keystroke(scan << 8)
+                                      : Keystroke(scan << 8 | byte);
   }
-  if (modifier != Modifier::Alt || byte == ' ') return pc::KeystrokeOf(byte);
+  if (modifier != Modifier::kAlt || byte == ' ') return pc::KeystrokeOf(byte);
   for (int i = 0; kAltRowKeys[i] != 0; ++i) {
     if (kAltRowKeys[i] == byte) return Keystroke((kAltRowFirstScan + i) << 8);
   }
@@ -157,17 +157,17 @@ Keystroke SequenceKeystroke(const std::string& parameters, char final) {
   return 0;
 }
 
-enum class Scan { Complete, Unfinished };
+enum class Scan { kComplete, kUnfinished };
 
 // Finds the end of a CSI or SS3 sequence that starts at `start` (just after
 // its introducer).
 Scan FindSequenceEnd(const std::string& bytes, size_t start, size_t& end) {
   for (end = start; end < bytes.size(); ++end) {
     auto byte = uint8_t(bytes[end]);
-    if (byte >= 0x40 && byte <= 0x7E) return Scan::Complete;
-    if (byte < 0x20) return Scan::Complete;  // a broken sequence ends here
+    if (byte >= 0x40 && byte <= 0x7E) return Scan::kComplete;
+    if (byte < 0x20) return Scan::kComplete;  // a broken sequence ends here
   }
-  return Scan::Unfinished;
+  return Scan::kUnfinished;
 }
 
 // A key decoded from the front of the pending bytes: how many bytes it took
@@ -211,7 +211,7 @@ Decoded DecodeUtf8(const std::string& bytes, size_t at, bool finished) {
 Decoded DecodeSequence(const std::string& bytes, size_t at, bool finished) {
   size_t start = at + 2;
   size_t end = 0;
-  if (FindSequenceEnd(bytes, start, end) == Scan::Unfinished) {
+  if (FindSequenceEnd(bytes, start, end) == Scan::kUnfinished) {
     return Unfinished(bytes.size() - at, finished);
   }
   if (uint8_t(bytes[end]) < 0x20) return {end - at, 0};
@@ -241,7 +241,7 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished) {
     return DecodeSequence(bytes, at, finished);
   }
   // ESC before a key is Alt with it; characters beyond ASCII have no Alt.
-  if (next < 0x80) return {2, AsciiKeystroke(next, Modifier::Alt)};
+  if (next < 0x80) return {2, AsciiKeystroke(next, Modifier::kAlt)};
   Decoded character = DecodeUtf8(bytes, at + 1, finished);
   if (character.length == 0) return {0, 0};
   return {character.length + 1, character.keystroke};
@@ -250,7 +250,7 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished) {
 Decoded DecodeOne(const std::string& bytes, size_t at, bool finished) {
   auto byte = uint8_t(bytes[at]);
   if (byte == kEscape) return DecodeEscape(bytes, at, finished);
-  if (byte < 0x80) return {1, AsciiKeystroke(byte, Modifier::None)};
+  if (byte < 0x80) return {1, AsciiKeystroke(byte, Modifier::kNone)};
   return DecodeUtf8(bytes, at, finished);
 }
 

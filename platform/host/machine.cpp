@@ -49,7 +49,7 @@ int Capped(int value) { return value > kMostCells ? kMostCells : value; }
 
 void StartInMemory() {
   machine().screen = std::make_unique<pc::Screen>(
-      kMemoryColumns, kMemoryRows, kColourTextMode, pc::StartContent::Blank);
+      kMemoryColumns, kMemoryRows, kColourTextMode, pc::StartContent::kBlank);
 }
 
 void StartOnTerminal() {
@@ -67,7 +67,7 @@ void StartOnTerminal() {
   EnterRawMode();
   InstallSignalHandlers();
   machine().screen = std::make_unique<pc::Screen>(
-      columns, rows, kColourTextMode, pc::StartContent::Unknown);
+      columns, rows, kColourTextMode, pc::StartContent::kUnknown);
   machine().display = std::make_unique<Display>(columns, rows);
   // Without an answer the shell's prompt is taken to be on the last row.
   platform::CursorPosition cursor{uint8_t(rows - 1), 0};
@@ -161,7 +161,7 @@ Keyboard& TheKeyboard() { return host::machine().keyboard; }
 void GatherKeys(KeyWait wait) {
   host::Flush();
   int milliseconds =
-      wait == KeyWait::WaitBriefly ? host::kKeyWaitMilliseconds : 0;
+      wait == KeyWait::kWaitBriefly ? host::kKeyWaitMilliseconds : 0;
   if (!host::HasTerminal()) {
     // Nothing can arrive; the wait only keeps a caller's loop from spinning.
     if (milliseconds > 0) {

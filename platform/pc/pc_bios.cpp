@@ -34,22 +34,22 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 void SetBorderColor(uint8_t color) { pc::TheScreen().border = color; }
 
 bool PeekKeystroke(Keystroke& keystroke) {
-  pc::GatherKeys(pc::KeyWait::NoWait);
+  pc::GatherKeys(pc::KeyWait::kNoWait);
   if (pc::TheKeyboard().Peek(keystroke)) return true;
-  pc::GatherKeys(pc::KeyWait::WaitBriefly);
+  pc::GatherKeys(pc::KeyWait::kWaitBriefly);
   return pc::TheKeyboard().Peek(keystroke);
 }
 
 Keystroke ReadKeystroke() {
   Keystroke keystroke = 0;
   while (!pc::TheKeyboard().Take(keystroke)) {
-    pc::GatherKeys(pc::KeyWait::WaitBriefly);
+    pc::GatherKeys(pc::KeyWait::kWaitBriefly);
   }
   return keystroke;
 }
 
 void DiscardTypeAhead() {
-  pc::GatherKeys(pc::KeyWait::NoWait);
+  pc::GatherKeys(pc::KeyWait::kNoWait);
   pc::TheKeyboard().Clear();
 }
 

@@ -28,7 +28,8 @@ Screen::Screen(uint8_t columns, uint8_t rows, uint8_t mode,
       rows_(rows),
       mode_(mode),
       cells_(size_t(columns) * rows,
-             Cell{kBlank, kDefaultAttribute, content == StartContent::Blank}) {}
+             Cell{kBlank, kDefaultAttribute, content == StartContent::kBlank}) {
+}
 
 const Cell& Screen::at(uint8_t row, uint8_t column) const {
   return cells_[size_t(row) * columns_ + column];

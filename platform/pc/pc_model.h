@@ -31,7 +31,7 @@ struct RowScroll {
   uint8_t lines;
 };
 
-enum class StartContent { Blank, Unknown };
+enum class StartContent { kBlank, kUnknown };
 
 class Screen {
  public:
@@ -94,7 +94,7 @@ Screen& TheScreen();
 Keyboard& TheKeyboard();
 // Gathers keys that arrived from outside; with `wait`, blocks a little for
 // one instead of returning at once when none is there.
-enum class KeyWait { NoWait, WaitBriefly };
+enum class KeyWait { kNoWait, kWaitBriefly };
 void GatherKeys(KeyWait wait);
 
 }  // namespace pc

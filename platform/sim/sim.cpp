@@ -17,7 +17,7 @@ constexpr unsigned kStarvedAfter = 100000;
 }  // namespace
 
 Machine::Machine(uint8_t columns, uint8_t rows, uint8_t mode)
-    : screen(columns, rows, mode, pc::StartContent::Blank) {}
+    : screen(columns, rows, mode, pc::StartContent::kBlank) {}
 
 void Machine::Type(const std::string& characters) {
   for (char each : characters) {
@@ -47,12 +47,12 @@ platform::ProgramResult PlayInterpreter(const ChildRun& run, Machine& machine) {
   if (run.tail == "/C PAUSE > NUL") {
     platform::Keystroke ignored = platform::ReadKeystroke();
     (void)ignored;
-    return platform::ProgramResult::Ended;
+    return platform::ProgramResult::kEnded;
   }
   for (char each : "listed " + run.tail.substr(3) + "\r\n") {
     machine.screen.Teletype(uint8_t(each));
   }
-  return platform::ProgramResult::Ended;
+  return platform::ProgramResult::kEnded;
 }
 
 Machine& TheMachine() {
@@ -83,7 +83,7 @@ Keyboard& TheKeyboard() { return sim::TheMachine().keyboard; }
 
 void GatherKeys(KeyWait wait) {
   sim::Machine& machine = sim::TheMachine();
-  if (wait == KeyWait::NoWait || machine.keyboard.size() > 0) return;
+  if (wait == KeyWait::kNoWait || machine.keyboard.size() > 0) return;
   if (!machine.keysLater.empty()) {
     machine.keyboard.Push(machine.keysLater.front());
     machine.keysLater.pop_front();

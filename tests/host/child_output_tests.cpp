@@ -43,7 +43,7 @@ std::string RowText(const pc::Screen& screen, uint8_t row) {
 
 TEST(ChildOutput, DrawnThroughTheTeletypeAsCp437) {
   for (const OutputRow& row : kOutputRows) {
-    pc::Screen screen(80, 25, 3, pc::StartContent::Blank);
+    pc::Screen screen(80, 25, 3, pc::StartContent::kBlank);
     ChildOutput output(screen);
     // Fed a byte at a time, so that every cut is tried.
     for (char each : row.output) output.Feed(&each, 1);
@@ -53,7 +53,7 @@ TEST(ChildOutput, DrawnThroughTheTeletypeAsCp437) {
 }
 
 TEST(ChildOutput, TabStopsAtTheLastColumn) {
-  pc::Screen screen(80, 25, 3, pc::StartContent::Blank);
+  pc::Screen screen(80, 25, 3, pc::StartContent::kBlank);
   ChildOutput output(screen);
   std::string text = std::string(77, 'x') + "\t\tz";
   output.Feed(text.data(), text.size());

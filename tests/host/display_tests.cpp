@@ -15,7 +15,7 @@ namespace {
 class DisplayTest : public ::testing::Test {
  protected:
   DisplayTest()
-      : screen_(80, 25, 3, pc::StartContent::Unknown), display_(80, 25) {
+      : screen_(80, 25, 3, pc::StartContent::kUnknown), display_(80, 25) {
     terminal_ = vterm_new(25, 80);
     vterm_set_utf8(terminal_, 1);
     vterm_screen_reset(vterm_obtain_screen(terminal_), 1);

@@ -143,13 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, InterpreterFailureTest,
     ::testing::Values(
         StartFailureCase{
-            platform::ProgramResult::CannotStart,
+            platform::ProgramResult::kCannotStart,
             "\r\nIllegal function call in module KESTROVA at address "},
-        StartFailureCase{platform::ProgramResult::OutOfMemory,
+        StartFailureCase{platform::ProgramResult::kOutOfMemory,
                          "\r\nOut of memory in module KESTROVA at address "},
-        StartFailureCase{platform::ProgramResult::ArenaDamaged,
+        StartFailureCase{platform::ProgramResult::kArenaDamaged,
                          "\r\nDOS memory-arena error\r\n"},
-        StartFailureCase{platform::ProgramResult::HeapDamaged,
+        StartFailureCase{platform::ProgramResult::kHeapDamaged,
                          "\r\nFar heap corrupt\r\n"}));
 
 TEST_F(ListingsTest, GivesBackTheBreakSettingAndHandlersWhileACommandRuns) {
@@ -174,7 +174,7 @@ TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
     m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6,
                    0x07);
     m.screen.cursor = {24, 6};
-    return platform::ProgramResult::Ended;
+    return platform::ProgramResult::kEnded;
   };
   TypeDirectoryAndKeys(machine(), "C:");
   EXPECT_EQ(RunKestrova(" /S"), 0);

@@ -71,11 +71,11 @@ TEST(LineEditorOutcomeTest, EnterEndsAnywhereAndBreakKeysBreak) {
     Keystroke key;
     services::LineEditor::Outcome outcome;
   } cases[] = {
-      {0x1C0D, services::LineEditor::Outcome::Entered},
-      {0xE00D, services::LineEditor::Outcome::Entered},  // keypad Enter
-      {0x2E03, services::LineEditor::Outcome::Broken},   // Ctrl-C
-      {0x0000, services::LineEditor::Outcome::Broken},   // Ctrl-Break
-      {0x1E61, services::LineEditor::Outcome::Editing},
+      {0x1C0D, services::LineEditor::Outcome::kEntered},
+      {0xE00D, services::LineEditor::Outcome::kEntered},  // keypad Enter
+      {0x2E03, services::LineEditor::Outcome::kBroken},   // Ctrl-C
+      {0x0000, services::LineEditor::Outcome::kBroken},   // Ctrl-Break
+      {0x1E61, services::LineEditor::Outcome::kEditing},
   };
   for (auto each : cases) {
     services::LineEditor editor;

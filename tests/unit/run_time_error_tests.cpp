@@ -15,17 +15,17 @@ TEST(CriticalErrorTest, BecomesTheRunTimeErrorOfItsKind) {
     bool characterDevice;
     RunTimeError error;
   } cases[] = {
-      {0x00, false, RunTimeError::PermissionDenied},   // write-protected
-      {0x0D, false, RunTimeError::PermissionDenied},   // sharing violation
-      {0x0E, false, RunTimeError::PermissionDenied},   // lock violation
-      {0x01, false, RunTimeError::DeviceUnavailable},  // unknown unit
-      {0x09, true, RunTimeError::OutOfPaper},
-      {0x0A, true, RunTimeError::DeviceFault},  // write fault
-      {0x02, false, RunTimeError::DiskNotReady},
-      {0x02, true, RunTimeError::DeviceTimeout},    // a character device
-      {0x07, false, RunTimeError::DiskMediaError},  // unknown media
-      {0x04, false, RunTimeError::DeviceIoError},   // CRC error
-      {0x0C, true, RunTimeError::DeviceIoError},    // general failure
+      {0x00, false, RunTimeError::kPermissionDenied},   // write-protected
+      {0x0D, false, RunTimeError::kPermissionDenied},   // sharing violation
+      {0x0E, false, RunTimeError::kPermissionDenied},   // lock violation
+      {0x01, false, RunTimeError::kDeviceUnavailable},  // unknown unit
+      {0x09, true, RunTimeError::kOutOfPaper},
+      {0x0A, true, RunTimeError::kDeviceFault},  // write fault
+      {0x02, false, RunTimeError::kDiskNotReady},
+      {0x02, true, RunTimeError::kDeviceTimeout},    // a character device
+      {0x07, false, RunTimeError::kDiskMediaError},  // unknown media
+      {0x04, false, RunTimeError::kDeviceIoError},   // CRC error
+      {0x0C, true, RunTimeError::kDeviceIoError},    // general failure
   };
   for (auto each : cases) {
     EXPECT_EQ(services::ErrorForCriticalError(
@@ -62,7 +62,7 @@ TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
     m.standardInput = "C:\r";
     m.Type("C:\r");
     m.interpreter = [](const sim::ChildRun&, sim::Machine&) {
-      return platform::ProgramResult::CannotStart;
+      return platform::ProgramResult::kCannotStart;
     };
     m.Type("q");                    // discarded before the wait
     m.keysLater.push_back(0x2E03);  // Ctrl-C counts as a key here
@@ -79,7 +79,7 @@ TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
 
 TEST_F(ReportTest, TheReportOnTheScreenFollowsTheCursor) {
   machine().interpreter = [](const sim::ChildRun&, sim::Machine&) {
-    return platform::ProgramResult::CannotStart;
+    return platform::ProgramResult::kCannotStart;
   };
   machine().Type("C:\r");
   machine().keysLater.push_back(0x1E61);
