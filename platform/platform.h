@@ -20,7 +20,6 @@ struct VideoState {
   uint8_t mode;     // BIOS video mode number
   uint8_t columns;  // characters per row
   uint8_t rows;     // rows on the screen
-  uint8_t page;     // active display page
 };
 
 struct CursorPosition {
@@ -84,10 +83,17 @@ struct DosVersion {
 constexpr size_t kCommandTailCapacity = 127;
 [[nodiscard]] size_t GetCommandTail(uint8_t* bytes);
 
-// Copies the value of the environment entry that begins exactly with `name`
-// and "=" (NUL-terminated, truncated to `capacity`). False when absent.
-[[nodiscard]] bool GetEnvironment(const char* name, char* value,
-                                  size_t capacity);
+// The value of the environment entry that begins exactly with `name` and
+// "=", NUL-terminated, held by the platform until the next call.
+struct EnvironmentValue {
+  enum Found : uint8_t {
+    kAbsent,
+    kFound,
+    kTooLong,  // longer than this machine can hold or hand to a program
+  } found;
+  const char* value;  // when found
+};
+[[nodiscard]] EnvironmentValue FindEnvironment(const char* name);
 // The command interpreter to use when the environment names none.
 [[nodiscard]] const char* DefaultInterpreter();
 
@@ -112,11 +118,25 @@ struct DeviceStatus {
 
 // Reads one byte of standard input; false at its end.
 [[nodiscard]] bool ReadStandardInput(uint8_t& byte, DeviceStatus& status);
+
+// How a write ended when no critical error stopped it.
+enum class WriteResult : uint8_t {
+  kWritten,     // every byte
+  kDiskFull,    // fewer bytes written: the disk (or the quota) is full
+  kIoError,     // the device reported an input/output error
+  kFailed,      // any other failure
+  kPipeClosed,  // nobody reads it any more
+};
 // Writes bytes to standard output (DOS handle 1).
-void WriteStandardOutput(const uint8_t* bytes, size_t count,
-                         DeviceStatus& status);
+[[nodiscard]] WriteResult WriteStandardOutput(const uint8_t* bytes,
+                                              size_t count,
+                                              DeviceStatus& status);
 // One character through DOS console output, which follows redirection.
-void WriteConsoleCharacter(uint8_t character, DeviceStatus& status);
+[[nodiscard]] WriteResult WriteConsoleCharacter(uint8_t character,
+                                                DeviceStatus& status);
+// Writes bytes to standard error (DOS handle 2, the console), for a report
+// that a failing standard output cannot take. Failures are not reported.
+void WriteStandardError(const uint8_t* bytes, size_t count);
 
 enum class ProgramResult {
   kEnded,         // the program ran; its outcome is not examined

@@ -1,16 +1,18 @@
 // InputLine: the prompt, then the line editor drawn on the screen.
+#include "common/ascii.h"
 #include "services/console.h"
 #include "services/keyboard.h"
 #include "services/line_editor.h"
 #include "services/run_time_error.h"
+#include "services/screen.h"
 #include "services/session.h"
 
 namespace services {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
+using common::kCarriageReturn;
+using common::kLineFeed;
 
 // Where the edited line is drawn: it starts where the prompt left the
 // cursor and runs on across rows; it moves up when the text view scrolls.
@@ -66,17 +68,14 @@ class LineView {
 // redirected standard input; false at the end of that input.
 class KeySource {
  public:
-  bool Next(platform::Keystroke& keystroke, const void* caller) {
+  bool Next(platform::Keystroke& keystroke) {
     if (platform::StandardInputIsConsole()) {
       keystroke = platform::ReadKeystroke();
       return true;
     }
     uint8_t byte = 0;
     do {
-      platform::DeviceStatus status{};
-      bool got = platform::ReadStandardInput(byte, status);
-      CheckDevice(status, caller);
-      if (!got) return false;
+      if (!ReadRedirectedByte(byte)) return false;
       // A line feed ends a line too, except the one of a CR LF pair.
     } while (byte == kLineFeed && afterCarriageReturn_);
     afterCarriageReturn_ = byte == kCarriageReturn;
@@ -91,7 +90,7 @@ class KeySource {
 }  // namespace
 
 void InputLine(TextView prompt, Text& variable, LineEnd end) {
-  const void* caller = KESTROVA_CALLER();
+  KESTROVA_SERVICE_CALL();
   PrintText(prompt);
   TakeOverScreen();
   ShowCursor();
@@ -101,8 +100,8 @@ void InputLine(TextView prompt, Text& variable, LineEnd end) {
   LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
   while (outcome == LineEditor::Outcome::kEditing) {
     platform::Keystroke keystroke = 0;
-    if (!keys.Next(keystroke, caller)) {
-      RaiseRunTimeError(RunTimeError::kInputPastEndOfFile, caller);
+    if (!keys.Next(keystroke)) {
+      RaiseRunTimeError(RunTimeError::kInputPastEndOfFile);
     }
     outcome = editor.Feed(keystroke);
     view.Draw(editor);

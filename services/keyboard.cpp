@@ -1,8 +1,10 @@
 // PollKey and the keystrokes it drops.
 #include "services/keyboard.h"
 
+#include "common/ascii.h"
 #include "services/console.h"
 #include "services/run_time_error.h"
+#include "services/screen.h"
 #include "services/session.h"
 
 namespace services {
@@ -36,15 +38,22 @@ bool TakeKeystroke(platform::Keystroke& keystroke) {
   return false;
 }
 
+bool ReadRedirectedByte(uint8_t& byte) {
+  platform::DeviceStatus status{};
+  bool got = platform::ReadStandardInput(byte, status);
+  CheckDevice(status);
+  // A 00h byte ends redirected input as DOS's NUL device does: it is no
+  // Ctrl-Break, which only the keyboard can give.
+  return got && byte != common::kNul;
+}
+
 Text PollKey() {
+  KESTROVA_SERVICE_CALL();
   if (!platform::StandardInputIsConsole()) {
     // Redirected input: the poll waits for one byte, and at the end of the
     // input the program ends at once.
     uint8_t byte = 0;
-    platform::DeviceStatus status{};
-    bool got = platform::ReadStandardInput(byte, status);
-    CheckDevice(status, KESTROVA_CALLER());
-    if (!got) EndSession(0);
+    if (!ReadRedirectedByte(byte)) EndSession(0);
     return Text(TextView(&byte, 1));
   }
   TakeOverScreen();

@@ -26,6 +26,10 @@ constexpr platform::Keystroke kBreakKeystroke = 0x0000;
 // that only an enhanced keyboard sends.
 [[nodiscard]] bool IsDroppedByPoll(platform::Keystroke keystroke);
 
+// One byte of redirected standard input; false at its end, which a 00h
+// byte also is.
+[[nodiscard]] bool ReadRedirectedByte(uint8_t& byte);
+
 // Takes the next keystroke the poll does not drop; false when none waits.
 [[nodiscard]] bool TakeKeystroke(platform::Keystroke& keystroke);
 

@@ -1,6 +1,8 @@
 // Start, the command tail, running a command, and the end.
+#include "common/ascii.h"
 #include "services/console.h"
 #include "services/run_time_error.h"
+#include "services/screen.h"
 #include "services/session.h"
 
 namespace services {
@@ -8,22 +10,13 @@ namespace services {
 namespace {
 
 constexpr size_t kCommandLineLimit = 124;
-constexpr uint8_t kBlank = 0x20;
-constexpr uint8_t kCarriageReturn = 0x0D;
+// DOS keeps at most 126 characters of a tail before its carriage return; a
+// parent that fills all 127 bytes without one gets no more than that.
+constexpr size_t kCommandTailLimit = 126;
 
 constexpr TextView kInterpreterSwitch = "/C ";
 
-// Long enough for any path DOS allows in COMSPEC, and for a host's.
-constexpr size_t kProgramNameCapacity = 256;
-
-bool servicesStarted = false;
-
 }  // namespace
-
-Session& TheSession() {
-  static Session session;
-  return session;
-}
 
 void StartServices() {
   platform::DosVersion version = platform::GetDosVersion();
@@ -38,44 +31,51 @@ void StartServices() {
   session.videoModeFound = platform::GetVideoState().mode;
   platform::SetBreakChecking(false);
   platform::InstallHandlers();
-  servicesStarted = true;
+  session.started = true;
 }
 
 Text CommandTail() {
+  KESTROVA_SERVICE_CALL();
   uint8_t tail[platform::kCommandTailCapacity];
   size_t length = platform::GetCommandTail(tail);
+  if (length > kCommandTailLimit) length = kCommandTailLimit;
   size_t start = 0;
-  while (start < length && tail[start] == kBlank) ++start;
+  while (start < length && tail[start] == common::kSpace) ++start;
   size_t end = start;
-  while (end < length && tail[end] != kCarriageReturn && tail[end] != 0) ++end;
-  for (size_t i = start; i < end; ++i) {
-    if (tail[i] >= 'a' && tail[i] <= 'z') tail[i] = uint8_t(tail[i] - 0x20);
+  while (end < length && tail[end] != common::kCarriageReturn &&
+         tail[end] != common::kNul) {
+    ++end;
   }
+  for (size_t i = start; i < end; ++i) tail[i] = common::ToUpper(tail[i]);
   return Text(TextView(tail + start, end - start));
 }
 
 namespace {
 
-// The program named by COMSPEC, else the platform's own interpreter.
-void FindInterpreter(char (&program)[kProgramNameCapacity]) {
-  if (platform::GetEnvironment("COMSPEC", program, sizeof program)) return;
-  const char* fallback = platform::DefaultInterpreter();
-  size_t i = 0;
-  for (; fallback[i] != 0 && i + 1 < sizeof program; ++i) {
-    program[i] = fallback[i];
+// The program named by COMSPEC, else the platform's own interpreter. A
+// name too long to hold is refused rather than cut to a prefix, which could
+// name another program.
+const char* FindInterpreter() {
+  platform::EnvironmentValue comspec = platform::FindEnvironment("COMSPEC");
+  switch (comspec.found) {
+    case platform::EnvironmentValue::kFound:
+      return comspec.value;
+    case platform::EnvironmentValue::kTooLong:
+      RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
+    case platform::EnvironmentValue::kAbsent:
+      break;
   }
-  program[i] = 0;
+  return platform::DefaultInterpreter();
 }
 
 }  // namespace
 
 void RunCommand(TextView commandLine) {
-  const void* caller = KESTROVA_CALLER();
+  KESTROVA_SERVICE_CALL();
   if (commandLine.length() > kCommandLineLimit) {
-    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
-  char program[kProgramNameCapacity];
-  FindInterpreter(program);
+  const char* program = FindInterpreter();
   // "/C", a blank and the command line: 127 bytes at the most.
   uint8_t tail[platform::kCommandTailCapacity];
   size_t length = 0;
@@ -99,9 +99,9 @@ void RunCommand(TextView commandLine) {
     case platform::ProgramResult::kEnded:
       break;
     case platform::ProgramResult::kCannotStart:
-      RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+      RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
     case platform::ProgramResult::kOutOfMemory:
-      RaiseRunTimeError(RunTimeError::kOutOfMemory, caller);
+      RaiseRunTimeError(RunTimeError::kOutOfMemory);
     case platform::ProgramResult::kArenaDamaged:
       FailOutsideLogic("DOS memory-arena error");
     case platform::ProgramResult::kHeapDamaged:
@@ -114,18 +114,5 @@ void RunCommand(TextView commandLine) {
 }
 
 void EndProgram() { EndSession(0); }
-
-void EndSession(uint8_t exitCode) {
-  if (servicesStarted) {
-    Session& session = TheSession();
-    if (platform::GetVideoState().mode != session.videoModeFound) {
-      platform::SetVideoMode(session.videoModeFound);
-    }
-    ShowCursor();
-    platform::SetBreakChecking(session.breakCheckingFound);
-    platform::RestoreHandlers();
-  }
-  platform::EndProcess(exitCode);
-}
 
 }  // namespace services

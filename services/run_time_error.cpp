@@ -19,9 +19,10 @@ constexpr TextView kErrorTexts[] = {
     "Disk-media error",        // DiskMediaError
     "Device timeout",          // DeviceTimeout
     "Device I/O error",        // DeviceIoError
+    "Disk full",               // DiskFull
 };
 static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) ==
-              size_t(RunTimeError::kDeviceIoError) + 1);
+              size_t(RunTimeError::kDiskFull) + 1);
 
 // DOS critical-error codes (low byte of DI in the handler).
 //   code  meaning                         run-time error
@@ -43,11 +44,22 @@ constexpr uint8_t kDriveNotReady = 0x02;
 
 constexpr uint8_t kExitFailure = 1;
 
+// Once standard output has failed, the rest of every report goes to
+// standard error, so that it is seen somewhere.
 void WriteConsole(TextView text) {
-  // A console that fails while the report is written cannot be reported on.
-  platform::DeviceStatus ignored{};
+  Session& session = TheSession();
   for (size_t i = 0; i < text.length(); ++i) {
-    platform::WriteConsoleCharacter(text[i], ignored);
+    if (session.reportToStandardError) {
+      platform::WriteStandardError(text.bytes() + i, text.length() - i);
+      return;
+    }
+    platform::DeviceStatus status{};
+    if (platform::WriteConsoleCharacter(text[i], status) !=
+            platform::WriteResult::kWritten ||
+        status.failed) {
+      session.reportToStandardError = true;
+      --i;
+    }
   }
 }
 
@@ -89,7 +101,8 @@ RunTimeError ErrorForCriticalError(const platform::DeviceStatus& status) {
   return RunTimeError::kDeviceIoError;
 }
 
-void RaiseRunTimeError(RunTimeError error, const void* caller) {
+void RaiseRunTimeError(RunTimeError error) {
+  const void* caller = TheSession().caller;
   WriteConsole("\r\n");
   WriteConsole(RunTimeErrorText(error));
   WriteConsole(" in module KESTROVA at address ");
@@ -113,8 +126,28 @@ void FailOutsideLogic(TextView message) {
   EndSession(kExitFailure);
 }
 
-void CheckDevice(const platform::DeviceStatus& status, const void* caller) {
-  if (status.failed) RaiseRunTimeError(ErrorForCriticalError(status), caller);
+void CheckDevice(const platform::DeviceStatus& status) {
+  if (status.failed) RaiseRunTimeError(ErrorForCriticalError(status));
+}
+
+void CheckWrite(platform::WriteResult result,
+                const platform::DeviceStatus& status) {
+  using platform::WriteResult;
+  if (result == WriteResult::kWritten && !status.failed) return;
+  TheSession().reportToStandardError = true;
+  CheckDevice(status);
+  switch (result) {
+    case WriteResult::kWritten:
+      return;
+    case WriteResult::kPipeClosed:
+      EndSession(kExitFailure);
+    case WriteResult::kDiskFull:
+      RaiseRunTimeError(RunTimeError::kDiskFull);
+    case WriteResult::kIoError:
+      RaiseRunTimeError(RunTimeError::kDeviceIoError);
+    case WriteResult::kFailed:
+      RaiseRunTimeError(RunTimeError::kDeviceFault);
+  }
 }
 
 }  // namespace services

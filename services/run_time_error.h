@@ -21,6 +21,7 @@ enum class RunTimeError : uint8_t {
   kDiskMediaError,
   kDeviceTimeout,
   kDeviceIoError,
+  kDiskFull,
 };
 
 [[nodiscard]] TextView RunTimeErrorText(RunTimeError error);
@@ -29,10 +30,9 @@ enum class RunTimeError : uint8_t {
 [[nodiscard]] RunTimeError ErrorForCriticalError(
     const platform::DeviceStatus& status);
 
-// Reports the error with the location just after the failing call, and ends
-// the program with exit code 1. `caller` is the return address of the
-// service that the logic called.
-[[noreturn]] void RaiseRunTimeError(RunTimeError error, const void* caller);
+// Reports the error with the location just after the logic's call of the
+// failing service (see ServiceCall), and ends the program with exit code 1.
+[[noreturn]] void RaiseRunTimeError(RunTimeError error);
 
 // Ctrl-C or Ctrl-Break inside InputLine: "*Break*" at the cursor, then the
 // end of an error report.
@@ -43,9 +43,12 @@ enum class RunTimeError : uint8_t {
 [[noreturn]] void FailOutsideLogic(TextView message);
 
 // Ends the program if the device status reports a critical error.
-void CheckDevice(const platform::DeviceStatus& status, const void* caller);
+void CheckDevice(const platform::DeviceStatus& status);
 
-// The return address of the service that is running now, for the report.
-#define KESTROVA_CALLER() __builtin_return_address(0)
+// Ends the program if a write to standard output failed: a critical error
+// as above, a full disk, a device error or any other failure is reported on
+// standard error; a pipe that nobody reads any more ends it quietly.
+void CheckWrite(platform::WriteResult result,
+                const platform::DeviceStatus& status);
 
 }  // namespace services

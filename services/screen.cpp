@@ -1,4 +1,6 @@
 // Screen services: the mode, clearing, colours, the cursor and printing.
+#include "services/screen.h"
+
 #include "services/console.h"
 #include "services/run_time_error.h"
 #include "services/session.h"
@@ -31,12 +33,6 @@ void ScrollTextView() {
 
 bool StandardOutputRedirected() { return !platform::StandardOutputIsConsole(); }
 
-void WriteRedirected(TextView text, const void* caller) {
-  platform::DeviceStatus status{};
-  platform::WriteStandardOutput(text.bytes(), text.length(), status);
-  CheckDevice(status, caller);
-}
-
 // Writes at the cursor under the wrap rule. True when the last row it wrote
 // was filled to its end, so that the cursor already stands on a new row.
 bool PutText(TextView text) {
@@ -66,6 +62,12 @@ bool PutText(TextView text) {
 }
 
 }  // namespace
+
+void WriteRedirected(TextView text) {
+  platform::DeviceStatus status{};
+  CheckWrite(platform::WriteStandardOutput(text.bytes(), text.length(), status),
+             status);
+}
 
 void ReadGeometry() {
   platform::VideoState video = platform::GetVideoState();
@@ -114,8 +116,8 @@ void NewLine() {
 }
 
 void SetScreenMode(uint8_t mode) {
-  const void* caller = KESTROVA_CALLER();
-  if (mode != 0) RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+  KESTROVA_SERVICE_CALL();
+  if (mode != 0) RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   TakeOverScreen();
   uint8_t current = platform::GetVideoState().mode;
   if (current == kColourOff40 || current == kColourOff80) {
@@ -135,13 +137,13 @@ void ClearScreen() {
 }
 
 void Locate(Optional<int> row, Optional<int> column) {
-  const void* caller = KESTROVA_CALLER();
+  KESTROVA_SERVICE_CALL();
   TakeOverScreen();
   const Session& session = TheSession();
   if ((row.present() && (row.value() < 1 || row.value() > session.rows)) ||
       (column.present() &&
        (column.value() < 1 || column.value() > session.columns))) {
-    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   platform::CursorPosition cursor = platform::GetCursorPosition();
   if (row.present()) cursor.row = uint8_t(row.value() - 1);
@@ -150,8 +152,9 @@ void Locate(Optional<int> row, Optional<int> column) {
 }
 
 void PrintText(TextView text) {
+  KESTROVA_SERVICE_CALL();
   if (StandardOutputRedirected()) {
-    WriteRedirected(text, KESTROVA_CALLER());
+    WriteRedirected(text);
     return;
   }
   TakeOverScreen();
@@ -160,10 +163,10 @@ void PrintText(TextView text) {
 }
 
 void PrintLine(TextView text) {
+  KESTROVA_SERVICE_CALL();
   if (StandardOutputRedirected()) {
-    const void* caller = KESTROVA_CALLER();
-    WriteRedirected(text, caller);
-    WriteRedirected("\r\n", caller);
+    WriteRedirected(text);
+    WriteRedirected("\r\n");
     return;
   }
   TakeOverScreen();
@@ -173,14 +176,14 @@ void PrintLine(TextView text) {
 
 void SetColor(Optional<int> foreground, Optional<int> background,
               Optional<int> border) {
-  const void* caller = KESTROVA_CALLER();
+  KESTROVA_SERVICE_CALL();
   auto outside = [](Optional<int> value, int last) {
     return value.present() && (value.value() < 0 || value.value() > last);
   };
   if (outside(foreground, kLastForeground) ||
       outside(background, kLastBackground) ||
       outside(border, kLastBackground)) {
-    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, caller);
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   Session& session = TheSession();
   uint8_t attribute = session.attribute;

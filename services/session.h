@@ -9,6 +9,7 @@
 namespace services {
 
 struct Session {
+  bool started = false;  // StartServices has run
   bool breakCheckingFound = false;
   uint16_t cursorShapeFound = 0x0607;
   uint8_t videoModeFound = 0;
@@ -17,20 +18,38 @@ struct Session {
   uint8_t attribute = 0x07;
   uint8_t columns = 80;
   uint8_t rows = 25;
+  // Just after the logic's call of the service that is running, for the
+  // run-time error report; null between services.
+  const void* caller = nullptr;
+  // Standard output failed, so reports go to standard error.
+  bool reportToStandardError = false;
 };
 
 Session& TheSession();
 
-// Called by every screen operation before it acts.
-void TakeOverScreen();
-// Notes the columns and rows of the mode in force.
-void ReadGeometry();
-void HideCursor();
-void ShowCursor();
-// Column 1 of the next row; on the last row of the text view the view
-// scrolls up one row, and from the last row of the screen the cursor goes
-// to the last row of the view after the scroll.
-void NewLine();
+// Marks a service entered from the logic. The first one entered records
+// where the logic called it, and the services it uses in turn keep that, so
+// that a report points just after the logic's call however deep it failed.
+class ServiceCall {
+ public:
+  explicit ServiceCall(const void* caller)
+      : outermost_(TheSession().caller == nullptr) {
+    if (outermost_) TheSession().caller = caller;
+  }
+  ~ServiceCall() {
+    if (outermost_) TheSession().caller = nullptr;
+  }
+  ServiceCall(const ServiceCall&) = delete;
+  ServiceCall& operator=(const ServiceCall&) = delete;
+
+ private:
+  bool outermost_;
+};
+
+// At the start of every service that the logic calls. A macro, because the
+// return address must be read in the service itself.
+#define KESTROVA_SERVICE_CALL() \
+  const ::services::ServiceCall serviceCall(__builtin_return_address(0))
 
 // Gives back what the services changed and ends the process.
 [[noreturn]] void EndSession(uint8_t exitCode);

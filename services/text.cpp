@@ -2,15 +2,16 @@
 
 #include "platform/platform.h"
 #include "services/run_time_error.h"
+#include "services/session.h"
 
 namespace services {
 
 namespace {
 
-uint8_t* Allocate(size_t length, const void* caller) {
+uint8_t* Allocate(size_t length) {
   if (length == 0) return nullptr;
   auto* storage = static_cast<uint8_t*>(platform::AllocateMemory(length));
-  if (storage == nullptr) RaiseRunTimeError(RunTimeError::kOutOfMemory, caller);
+  if (storage == nullptr) RaiseRunTimeError(RunTimeError::kOutOfMemory);
   return storage;
 }
 
@@ -20,9 +21,10 @@ void CopyBytes(uint8_t* target, const uint8_t* source, size_t count) {
 
 }  // namespace
 
-Text::Text(TextView view)
-    : bytes_(Allocate(view.length(), KESTROVA_CALLER())),
-      length_(view.length()) {
+Text::Text(TextView view) {
+  KESTROVA_SERVICE_CALL();
+  bytes_ = Allocate(view.length());
+  length_ = view.length();
   CopyBytes(bytes_, view.bytes(), length_);
 }
 
@@ -57,16 +59,18 @@ void Text::Release() {
 }
 
 Text Text::OfLength(size_t length, uint8_t*& storage) {
+  KESTROVA_SERVICE_CALL();
   Text text;
-  text.bytes_ = Allocate(length, KESTROVA_CALLER());
+  text.bytes_ = Allocate(length);
   text.length_ = length;
   storage = text.bytes_;
   return text;
 }
 
 Text JoinText(TextView left, TextView right) {
+  KESTROVA_SERVICE_CALL();
   if (left.length() + right.length() > kTextCapacity) {
-    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall, KESTROVA_CALLER());
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   uint8_t* storage = nullptr;
   Text joined = Text::OfLength(left.length() + right.length(), storage);

@@ -29,7 +29,7 @@ uint8_t ActivePage() { return dos::GetVideoMode().page; }
 VideoState GetVideoState() {
   dos::VideoMode video = dos::GetVideoMode();
   return {uint8_t(video.mode & kModeNumberMask), video.columns,
-          dos::ScreenRows(), video.page};
+          dos::ScreenRows()};
 }
 
 void SetVideoMode(uint8_t mode) { dos::SetVideoMode(mode); }

@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint16_t kStandardInput = 0;
 constexpr uint16_t kStandardOutput = 1;
+constexpr uint16_t kStandardError = 2;
+
+// The longest COMSPEC that EXEC takes: a 128-byte ASCIIZ path.
+constexpr size_t kProgramNameCapacity = 128;
 
 // An environment is at most 32 KiB; a walk never goes further.
 constexpr uint16_t kEnvironmentLimit = 0x8000;
@@ -60,25 +64,29 @@ size_t GetCommandTail(uint8_t* bytes) {
   return kCommandTailCapacity;
 }
 
-bool GetEnvironment(const char* name, char* value, size_t capacity) {
+// A name longer than EXEC takes is refused, never cut short.
+EnvironmentValue FindEnvironment(const char* name) {
+  static char value[kProgramNameCapacity];
   uint16_t segment = dos::PeekWord(dos::CodeSegment(), dos::kPspEnvironment);
-  if (segment == 0 || capacity == 0) return false;
+  if (segment == 0) return {EnvironmentValue::kAbsent, nullptr};
   uint16_t offset = 0;
   while (offset < kEnvironmentLimit && dos::PeekByte(segment, offset) != 0) {
     uint16_t valueOffset = MatchEntry(segment, offset, name);
     if (valueOffset != 0) {
       size_t length = 0;
-      for (uint8_t byte; length + 1 < capacity &&
-                         (byte = dos::PeekByte(segment, valueOffset)) != 0;
+      for (uint8_t byte; (byte = dos::PeekByte(segment, valueOffset)) != 0;
            ++valueOffset) {
+        if (length + 1 == sizeof value) {
+          return {EnvironmentValue::kTooLong, nullptr};
+        }
         value[length++] = char(byte);
       }
       value[length] = 0;
-      return true;
+      return {EnvironmentValue::kFound, value};
     }
     offset = SkipEntry(segment, offset);
   }
-  return false;
+  return {EnvironmentValue::kAbsent, nullptr};
 }
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
@@ -103,17 +111,32 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   return !result.failed && result.registers.ax == 1;
 }
 
-void WriteStandardOutput(const uint8_t* bytes, size_t count,
-                         DeviceStatus& status) {
+// DOS reports a full disk only by writing fewer bytes than asked.
+WriteResult WriteHandle(uint16_t handle, const uint8_t* bytes, size_t count,
+                        DeviceStatus& status) {
   dos_platform::ClearCriticalError();
-  (void)dos::Write(kStandardOutput, bytes, uint16_t(count));
+  dos::DosResult result = dos::Write(handle, bytes, uint16_t(count));
   dos_platform::TakeCriticalError(status);
+  if (status.failed) return WriteResult::kWritten;
+  if (result.failed) return WriteResult::kFailed;
+  return result.registers.ax < count ? WriteResult::kDiskFull
+                                     : WriteResult::kWritten;
 }
 
-void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
-  dos_platform::ClearCriticalError();
-  dos::WriteCharacter(character);
-  dos_platform::TakeCriticalError(status);
+WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
+                                DeviceStatus& status) {
+  return WriteHandle(kStandardOutput, bytes, count, status);
+}
+
+// Through the handle rather than function 02h, so that a short write to a
+// redirected file is seen.
+WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+  return WriteHandle(kStandardOutput, &character, 1, status);
+}
+
+void WriteStandardError(const uint8_t* bytes, size_t count) {
+  DeviceStatus ignored{};
+  (void)WriteHandle(kStandardError, bytes, count, ignored);
 }
 
 // Waits on the BIOS tick count. The difference of the low words stays right

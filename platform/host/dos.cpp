@@ -30,7 +30,6 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 // DOS critical-error codes for the write failures of a host.
 constexpr uint8_t kWriteProtected = 0x00;
 constexpr uint8_t kUnknownUnit = 0x01;
-constexpr uint8_t kWriteFault = 0x0A;
 constexpr uint8_t kReadFault = 0x0B;
 
 bool breakChecking = true;
@@ -42,23 +41,33 @@ void Fail(DeviceStatus& status, uint8_t code) {
 }
 
 uint8_t WriteFailureCode(int error) {
-  switch (error) {
+  return error == ENXIO || error == ENODEV ? kUnknownUnit : kWriteProtected;
+}
+
+// Failures that DOS would report as critical errors become them; the rest
+// are told apart by what the caller must do.
+WriteResult WriteOut(int descriptor, const std::string& bytes,
+                     DeviceStatus& status) {
+  status = {};
+  if (host::WriteAll(descriptor, bytes)) return WriteResult::kWritten;
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteResult::kDiskFull;
+    case EIO:
+      return WriteResult::kIoError;
+    case EPIPE:
+      return WriteResult::kPipeClosed;
     case EROFS:
     case EACCES:
     case EPERM:
-      return kWriteProtected;
     case ENXIO:
     case ENODEV:
-      return kUnknownUnit;
+      Fail(status, WriteFailureCode(errno));
+      return WriteResult::kWritten;
     default:
-      return kWriteFault;
+      return WriteResult::kFailed;
   }
-}
-
-void WriteOut(const std::string& bytes, DeviceStatus& status) {
-  status = {};
-  if (!host::WriteAll(STDOUT_FILENO, bytes))
-    Fail(status, WriteFailureCode(errno));
 }
 
 // Standard input is read a byte at a time, so that a child started later
@@ -114,12 +123,11 @@ size_t GetCommandTail(uint8_t* bytes) {
   return length;
 }
 
-bool GetEnvironment(const char* name, char* value, size_t capacity) {
+// Linux holds a value of any length, so nothing is ever too long here.
+EnvironmentValue FindEnvironment(const char* name) {
   const char* found = std::getenv(name);
-  if (found == nullptr || capacity == 0) return false;
-  std::strncpy(value, found, capacity - 1);
-  value[capacity - 1] = 0;
-  return true;
+  if (found == nullptr) return {EnvironmentValue::kAbsent, nullptr};
+  return {EnvironmentValue::kFound, found};
 }
 
 const char* DefaultInterpreter() {
@@ -157,18 +165,23 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   return input.Read(byte, status);
 }
 
-void WriteStandardOutput(const uint8_t* bytes, size_t count,
-                         DeviceStatus& status) {
-  WriteOut(host::TextToUtf8(bytes, count), status);
+WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
+                                DeviceStatus& status) {
+  return WriteOut(STDOUT_FILENO, host::TextToUtf8(bytes, count), status);
 }
 
-void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   if (StandardOutputIsConsole()) {
     status = {};
     pc::TheScreen().Teletype(character);
-    return;
+    return WriteResult::kWritten;
   }
-  WriteOut(host::TextToUtf8(&character, 1), status);
+  return WriteOut(STDOUT_FILENO, host::TextToUtf8(&character, 1), status);
+}
+
+void WriteStandardError(const uint8_t* bytes, size_t count) {
+  DeviceStatus ignored{};
+  (void)WriteOut(STDERR_FILENO, host::TextToUtf8(bytes, count), ignored);
 }
 
 void Pause(unsigned milliseconds) {

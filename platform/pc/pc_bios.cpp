@@ -7,7 +7,7 @@ namespace platform {
 
 VideoState GetVideoState() {
   const pc::Screen& screen = pc::TheScreen();
-  return {screen.mode(), screen.columns(), screen.rows(), 0};
+  return {screen.mode(), screen.columns(), screen.rows()};
 }
 
 void SetVideoMode(uint8_t mode) { pc::TheScreen().SetMode(mode); }

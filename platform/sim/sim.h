@@ -52,6 +52,8 @@ struct Machine {
   platform::DosVersion dosVersion{6, 22};
   std::string commandTail;  // raw bytes, as at PSP offset 81h
   std::map<std::string, std::string> environment;
+  // Longer values are too long for this machine to hand to a program.
+  size_t environmentValueLimit = 127;
   bool breakChecking = true;
   bool ownHandlersInstalled = false;
 
@@ -62,6 +64,9 @@ struct Machine {
   std::string standardOutput;  // redirected output, and console output then
   // The critical error that the next write to standard output meets.
   std::optional<platform::DeviceStatus> failNextWrite;
+  // How every write to standard output ends, from now on.
+  platform::WriteResult standardOutputResult = platform::WriteResult::kWritten;
+  std::string standardError;
 
   std::vector<ChildRun> children;
   Interpreter interpreter = PlayInterpreter;

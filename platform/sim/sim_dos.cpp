@@ -23,14 +23,14 @@ size_t GetCommandTail(uint8_t* bytes) {
   return length;
 }
 
-bool GetEnvironment(const char* name, char* value, size_t capacity) {
-  auto found = machine().environment.find(name);
-  if (found == machine().environment.end() || capacity == 0) return false;
-  size_t length =
-      found->second.size() < capacity - 1 ? found->second.size() : capacity - 1;
-  std::memcpy(value, found->second.data(), length);
-  value[length] = 0;
-  return true;
+EnvironmentValue FindEnvironment(const char* name) {
+  sim::Machine& m = machine();
+  auto found = m.environment.find(name);
+  if (found == m.environment.end()) return {EnvironmentValue::kAbsent, nullptr};
+  if (found->second.size() > m.environmentValueLimit) {
+    return {EnvironmentValue::kTooLong, nullptr};
+  }
+  return {EnvironmentValue::kFound, found->second.c_str()};
 }
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
@@ -52,26 +52,34 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   return true;
 }
 
-void WriteStandardOutput(const uint8_t* bytes, size_t count,
-                         DeviceStatus& status) {
+WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
+                                DeviceStatus& status) {
   sim::Machine& m = machine();
+  status = {};
   if (m.failNextWrite) {
     status = *m.failNextWrite;
     m.failNextWrite.reset();
-    return;
+    return WriteResult::kWritten;
   }
-  status = {};
+  if (m.standardOutputResult != WriteResult::kWritten) {
+    return m.standardOutputResult;
+  }
   m.standardOutput.append(reinterpret_cast<const char*>(bytes), count);
+  return WriteResult::kWritten;
 }
 
-void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
-  status = {};
+WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   sim::Machine& m = machine();
   if (m.standardOutputIsConsole) {
+    status = {};
     m.screen.Teletype(character);
-  } else {
-    m.standardOutput += char(character);
+    return WriteResult::kWritten;
   }
+  return WriteStandardOutput(&character, 1, status);
+}
+
+void WriteStandardError(const uint8_t* bytes, size_t count) {
+  machine().standardError.append(reinterpret_cast<const char*>(bytes), count);
 }
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,

@@ -45,7 +45,8 @@ TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
       {"   \r", ""},
       {"", ""},
       {std::string(126, 'a') + "\r", std::string(126, 'A')},
-      {std::string(127, 'b'), std::string(127, 'B')},  // no CR within the area
+      // A parent that fills the whole area without a CR: DOS keeps 126.
+      {std::string(127, 'b'), std::string(126, 'B')},
   };
   for (const auto& each : cases) {
     sim::Machine& machine = sim::Reset();

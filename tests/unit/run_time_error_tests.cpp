@@ -1,4 +1,5 @@
 // The run-time error report, critical errors and failures at the start.
+#include <cstring>
 #include <regex>
 
 #include "services/console.h"
@@ -42,10 +43,12 @@ TEST_F(ReportTest, ACriticalErrorOnRedirectedOutputIsReportedOnTheConsole) {
   machine().failNextWrite = platform::DeviceStatus{true, 0x09, true};
   machine().Type("x");
   EXPECT_EQ(RunKestrova(""), 1);
-  EXPECT_TRUE(std::regex_match(machine().standardOutput,
+  // Standard output is the device that fails, so the report goes to
+  // standard error.
+  EXPECT_TRUE(std::regex_match(machine().standardError,
                                std::regex("\r\nOut of paper in module KESTROVA "
                                           "at address 0ABC:[0-9A-F]{4}\r\n")))
-      << machine().standardOutput;
+      << machine().standardError;
 }
 
 TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
@@ -154,6 +157,107 @@ TEST_F(ReportTest, BreakCheckingIsOffForTheRunAndBackAtTheEnd) {
   EXPECT_EQ(RunKestrova(""), 0);
   EXPECT_TRUE(machine().breakChecking);
   EXPECT_FALSE(machine().ownHandlersInstalled);
+}
+
+// ---- Where a report points -------------------------------------------------
+
+// The offset of the report on standard output or standard error.
+uint16_t ReportedOffset(const std::string& report) {
+  std::smatch found;
+  EXPECT_TRUE(std::regex_search(report, found,
+                                std::regex("at address 0ABC:([0-9A-F]{4})")))
+      << report;
+  return uint16_t(std::stoul(found[1], nullptr, 16));
+}
+
+// Offsets within the first bytes of `function`, where its one call lies.
+bool PointsInto(uint16_t offset, void (*function)()) {
+  const auto start = uint16_t(reinterpret_cast<uintptr_t>(function));
+  return uint16_t(offset - start) < 64;
+}
+
+// Not a tail call, so that the return address lies in this function.
+[[gnu::noinline]] void LocateOffTheScreen() {
+  services::StartServices();
+  services::Locate(26, {});
+  services::EndProgram();
+}
+
+// InputLine fails inside the PrintText of its prompt.
+[[gnu::noinline]] void InputOnAFullDisk() {
+  services::StartServices();
+  services::Text line;
+  services::InputLine("prompt", line, services::LineEnd::kNewLine);
+}
+
+TEST_F(ReportTest, PointsJustAfterTheLogicsCallHoweverDeepTheServiceFailed) {
+  machine().standardOutputIsConsole = false;
+  EXPECT_EQ(sim::Run(LocateOffTheScreen), 1);
+  EXPECT_TRUE(
+      PointsInto(ReportedOffset(machine().standardOutput), LocateOffTheScreen));
+
+  NewMachine(80, 25);
+  machine().standardOutputIsConsole = false;
+  machine().standardOutputResult = platform::WriteResult::kDiskFull;
+  EXPECT_EQ(sim::Run(InputOnAFullDisk), 1);
+  EXPECT_TRUE(
+      PointsInto(ReportedOffset(machine().standardError), InputOnAFullDisk));
+}
+
+// ---- A failing standard output ---------------------------------------------
+
+TEST_F(ReportTest, AFailingStandardOutputIsReportedOnStandardError) {
+  struct {
+    platform::WriteResult result;
+    const char* report;  // empty: the program ends quietly
+  } cases[] = {
+      {platform::WriteResult::kDiskFull, "\r\nDisk full in module"},
+      {platform::WriteResult::kIoError, "\r\nDevice I/O error in module"},
+      {platform::WriteResult::kFailed, "\r\nDevice fault in module"},
+      {platform::WriteResult::kPipeClosed, ""},
+  };
+  for (const auto& each : cases) {
+    NewMachine(80, 25);
+    machine().standardOutputIsConsole = false;
+    machine().standardOutputResult = each.result;
+    machine().Type("x");
+    EXPECT_EQ(RunKestrova(""), 1) << each.report;
+    EXPECT_EQ(machine().standardOutput, "");
+    EXPECT_EQ(machine().standardError.substr(0, std::strlen(each.report)),
+              each.report);
+    if (each.report[0] == '\0') {
+      EXPECT_EQ(machine().standardError, "");
+    }
+  }
+}
+
+// ---- Redirected input ------------------------------------------------------
+
+TEST_F(ReportTest, A00hByteEndsRedirectedInputAndIsNoBreak) {
+  machine().standardInputIsConsole = false;
+  machine().standardInput = std::string("C:\\DO\0S\r", 8);
+  EXPECT_EQ(RunKestrova(" /S"), 1);
+  EXPECT_NE(machine().Text().find("Input past end of file"), std::string::npos)
+      << machine().Text();
+  EXPECT_EQ(machine().Text().find("*Break*"), std::string::npos);
+  EXPECT_TRUE(machine().children.empty());
+
+  // At the title screen it is the end of the input: the program ends at once.
+  NewMachine(80, 25);
+  machine().standardInputIsConsole = false;
+  machine().standardInput = std::string("\0", 1);
+  EXPECT_EQ(RunKestrova(""), 0);
+}
+
+// ---- The interpreter's name ------------------------------------------------
+
+TEST_F(ReportTest, AnInterpreterNameTooLongToHoldIsRefusedNeverCut) {
+  machine().environment["COMSPEC"] = "C:\\" + std::string(200, 'K') + ".COM";
+  machine().Type("D:\\\r");
+  machine().keysLater.push_back(sim::KeystrokeFor('x'));
+  EXPECT_EQ(RunKestrova(" /S"), 1);
+  EXPECT_TRUE(machine().children.empty());
+  EXPECT_NE(machine().Text().find("Illegal function call"), std::string::npos);
 }
 
 }  // namespace
