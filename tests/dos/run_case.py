@@ -168,14 +168,15 @@ TITLE_TEXTS = [
 
 
 def expect_title_texts(screen, label):
-    """The texts of TITLE_TEXTS where it puts them, blanks elsewhere, and
-    the cursor waiting at row 3, column 1."""
-    expect((screen.columns, screen.rows) == (80, 25),
+    """On 80 columns: the texts of TITLE_TEXTS where it puts them, blanks
+    elsewhere (also below row 25), and the cursor waiting at row 3,
+    column 1."""
+    expect(screen.columns == 80 and screen.rows >= 25,
            f"{label}: the screen is {screen.columns}x{screen.rows}")
-    rows = [bytearray(b" " * 80) for _ in range(25)]
+    rows = [bytearray(b" " * 80) for _ in range(screen.rows)]
     for row, column, text in TITLE_TEXTS:
         rows[row - 1][column - 1:column - 1 + len(text)] = text
-    for row in range(25):
+    for row in range(screen.rows):
         expect(screen.row(row) == rows[row],
                f"{label}: row {row + 1} is {screen.row(row)!r}, expected "
                f"{bytes(rows[row])!r}")
@@ -372,7 +373,7 @@ VIDEO_MODES = [
 @case
 def video_modes(machine, simulator):
     """40 columns and 43 or 50 rows: no error, the title screen drawn as on
-    the simulated machine, and the start-up mode set again only where the
+    the simulated machine (on 80 columns, at the rows it has on 25), and the start-up mode set again only where the
     title screen changed it."""
     commands = []
     for index, (mode, rows, _, _, _) in enumerate(VIDEO_MODES):
@@ -394,6 +395,8 @@ def video_modes(machine, simulator):
                f"{screen.columns}x{screen.rows}, expected mode {drawn_mode} "
                f"on {columns}x{drawn_rows}")
         expect_light_grey(screen, label)
+        if columns == 80:
+            expect_title_texts(screen, label)
         after = Screen(machine.read(f"E{index}.SCR"), f"E{index}.SCR")
         expect(after.mode == mode,
                f"{label}: mode {after.mode} after the end, expected {mode}")
