@@ -119,10 +119,13 @@ def compare_screens(got, want, label):
                f"expected {want.row(row)!r}")
     odd = [i for i, (a, b) in enumerate(zip(got.attributes, want.attributes))
            if a != b]
-    expect(not odd, f"{label}: {len(odd)} cells differ in attribute, the "
-                    f"first at row {odd[0] // got.columns + 1}, column "
-                    f"{odd[0] % got.columns + 1}: {got.attributes[odd[0]]:02X}h, "
-                    f"expected {want.attributes[odd[0]]:02X}h" if odd else "")
+    if odd:
+        first = odd[0]
+        raise Failure(f"{label}: {len(odd)} cells differ in attribute, the "
+                      f"first at row {first // got.columns + 1}, column "
+                      f"{first % got.columns + 1}: "
+                      f"{got.attributes[first]:02X}h, expected "
+                      f"{want.attributes[first]:02X}h")
     expect((got.cursor_row, got.cursor_column) ==
            (want.cursor_row, want.cursor_column),
            f"{label}: the cursor is at {got.cursor_row + 1},"
@@ -373,8 +376,8 @@ VIDEO_MODES = [
 @case
 def video_modes(machine, simulator):
     """40 columns and 43 or 50 rows: no error, the title screen drawn as on
-    the simulated machine (on 80 columns, at the rows it has on 25), and the start-up mode set again only where the
-    title screen changed it."""
+    the simulated machine (on 80 columns, at the rows it has on 25), and
+    the start-up mode set again only where the title screen changed it."""
     commands = []
     for index, (mode, rows, _, _, _) in enumerate(VIDEO_MODES):
         commands += [f"C:\\SETMODE.COM {mode} {rows or ''}",
