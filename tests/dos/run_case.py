@@ -1,15 +1,13 @@
 #!/usr/bin/env python3
-"""Runs one case of the DOS suite: KESTROVA.COM and KCOMMAND.COM under a
-DOSBox with no window, on a FAT floppy image made with mtools (drive C:),
-with a host directory as drive D: for the keys fed in and the files that
-come back.
+"""Runs one case of the DOS suite: KESTROVA.COM and KCOMMAND.COM under
+DOSBox (see dosbox.py), with the fixture below on drive C:.
 
     run_case.py --list
-    run_case.py --build BUILD_DIR --source SOURCE_DIR --case NAME
+    run_case.py --build BUILD_DIR --sim-screen SIM_SCREEN --case NAME
 
-Each case writes a DOSBox configuration whose autoexec runs the programs
-and ends with EXIT, runs DOSBox with a timeout, and compares what came
-back. A failure prints what DOSBox and the programs wrote.
+Each case runs its batch lines and compares what came back with the texts
+written out here, or with the screens that SIM_SCREEN makes on the
+simulated machine. A failure prints what DOSBox and the programs wrote.
 """
 
 import argparse
@@ -19,6 +17,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from dosbox import Failure, Machine, Screen, errorlevel_lines, expect
 
 PROGRAMS = ["KESTROVA.COM", "KCOMMAND.COM"]
 HELPERS = ["TYPEKEYS.COM", "SETMODE.COM", "SCREEN.COM", "DOSSTATE.COM"]
@@ -51,43 +51,6 @@ ERROR_REPORT = re.compile(
     r"\r\nIllegal function call in module KESTROVA at address "
     r"[0-9A-F]{4}:[0-9A-F]{4}\r\n")
 
-DOSBOX_CONFIG = """[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cycles=max
-[render]
-frameskip=30
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-[dos]
-keyboardlayout=none
-[autoexec]
-imgmount c "{image}" -t floppy
-mount d "{host}" -label KTEST
-c:
-@echo off
-{commands}
-exit
-"""
-
 CASES = {}
 
 
@@ -96,261 +59,133 @@ def case(function):
     return function
 
 
-class Failure(Exception):
-    pass
-
-
-class Machine:
-    """One DOSBox run: the image, the host directory and the log."""
-
-    def __init__(self, build, work):
-        self.build = build
-        self.work = work
-        self.host = os.path.join(work, "host")
-        self.image = os.path.join(work, "c.img")
-        self.log = ""
-        os.makedirs(self.host)
-        self.make_image()
-
-    def mtools(self, *arguments):
-        result = subprocess.run(arguments, capture_output=True, text=True,
-                                env=dict(os.environ, MTOOLS_NO_VFAT="1"))
-        if result.returncode != 0:
-            raise Failure(f"{' '.join(arguments)} failed: {result.stderr}")
-
-    def make_image(self):
-        self.mtools("mformat", "-C", "-f", "1440", "-v", "KESTROVA",
-                    "-i", self.image, "::")
-        for name in PROGRAMS + HELPERS:
-            path = os.path.join(self.build, name)
-            if not os.path.exists(path):
-                raise Failure(f"{path} has not been built")
-            self.mtools("mcopy", "-i", self.image, path, "::" + name)
-        self.mtools("mmd", "-i", self.image, "::DATA", "::MANY")
-        for name, attributes, kind in FIXTURE:
-            target = "::DATA/" + name
-            if kind == "dir":
-                self.mtools("mmd", "-i", self.image, target)
-            else:
-                self.copy_bytes(target, b"fixture " + name.encode() + b"\r\n")
-            flags = ["+" + letter for letter in attributes]
-            if flags:
-                self.mtools("mattrib", "-i", self.image, *flags, target)
-        for number in range(MANY_FILES):
-            self.copy_bytes(f"::MANY/FILE{number:02d}.TXT", b"x")
-
-    def copy_bytes(self, target, data):
-        source = os.path.join(self.work, "fixture.tmp")
-        with open(source, "wb") as file:
-            file.write(data)
-        self.mtools("mcopy", "-o", "-i", self.image, source, target)
-
-    def put(self, name, data):
-        with open(os.path.join(self.host, name), "wb") as file:
-            file.write(data)
-
-    def read(self, name, missing_ok=False):
-        # DOSBox writes the names upper-case on the host.
-        for candidate in (name.upper(), name, name.lower()):
-            path = os.path.join(self.host, candidate)
-            if os.path.exists(path):
-                with open(path, "rb") as file:
-                    return file.read()
-        if missing_ok:
-            return None
-        raise Failure(f"D:\\{name} was not written")
-
-    def run(self, commands, timeout=45):
-        config = os.path.join(self.work, "dosbox.conf")
-        with open(config, "w") as file:
-            file.write(DOSBOX_CONFIG.format(image=self.image, host=self.host,
-                                            commands="\n".join(commands)))
-        environment = dict(os.environ, SDL_VIDEODRIVER="dummy",
-                           SDL_AUDIODRIVER="dummy")
-        try:
-            result = subprocess.run(
-                ["dosbox", "-conf", config, "-exit", "-noconsole"],
-                cwd=self.work, env=environment, capture_output=True,
-                timeout=timeout)
-            self.log = (result.stdout + result.stderr).decode(errors="replace")
-        except subprocess.TimeoutExpired as expired:
-            output = (expired.stdout or b"") + (expired.stderr or b"")
-            self.log = output.decode(errors="replace")
-            raise Failure(f"DOSBox did not end within {timeout} s")
-
-    def describe(self):
-        lines = ["--- DOSBox log (tail) ---", self.log[-3000:]]
-        for name in sorted(os.listdir(self.host)):
-            path = os.path.join(self.host, name)
-            if name.endswith(".SCR"):
-                lines.append(f"--- {name} ---")
-                lines.append(Screen(open(path, "rb").read()).text())
-            elif name.endswith(".TXT"):
-                lines.append(f"--- {name} ---")
-                lines.append(open(path, "rb").read().decode("cp437"))
-        return "\n".join(lines)
-
-
-def errorlevel_lines(tag):
-    """Batch lines that leave the exit code of the last program in
-    D:\\EL_<tag>.TXT: the highest threshold that IF ERRORLEVEL passes."""
-    # DOSBox opens the file of a redirected IF even when the condition
-    # fails, so each level is appended and the highest one wins.
-    lines = [f"echo 0 >> D:\\EL{tag}.TXT"]
-    for level in (1, 2, 3, 253, 254, 255):
-        lines.append(f"if errorlevel {level} echo {level} >> D:\\EL{tag}.TXT")
-    return lines
-
-
-def exit_code(machine, tag):
-    levels = machine.read(f"EL{tag}.TXT").decode().split()
-    expect(levels, f"D:\\EL{tag}.TXT is empty")
-    return max(int(level) for level in levels)
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Screen:
-    """A file written by SCREEN.COM."""
-
-    def __init__(self, data):
-        if len(data) < 10 or data[:4] != b"KSCR":
-            raise Failure(f"not a screen dump: {data[:16]!r}")
-        (self.mode, self.columns, self.rows, self.page, self.cursor_row,
-         self.cursor_column) = data[4:10]
-        cells = data[10:]
-        expect(len(cells) == 2 * self.columns * self.rows,
-               "the screen dump is cut short")
-        self.characters = [cells[i] for i in range(0, len(cells), 2)]
-        self.attributes = [cells[i] for i in range(1, len(cells), 2)]
-
-    def row(self, row):
-        start = row * self.columns
-        return bytes(self.characters[start:start + self.columns])
-
-    def text(self):
-        rows = [self.row(r).decode("cp437").rstrip() for r in
-                range(self.rows)]
-        return (f"mode {self.mode:02X}h, {self.columns}x{self.rows}, cursor "
-                f"{self.cursor_row + 1},{self.cursor_column + 1}\n" +
-                "\n".join(f"{r + 1:2}|{line}" for r, line in enumerate(rows)))
-
-
-# ---- The title screen, as the documents lay it out -----------------------
-
-
-def title_texts(source):
-    """The lines of the title screen as app/title_screen.cpp holds them:
-    the nine title box lines, the three prompt box lines and the notice
-    pieces, in the order they are printed."""
-    code = open(os.path.join(source, "app", "title_screen.cpp")).read()
-    constants = {}
-    for name, body in re.findall(r"constexpr TextView (k\w+) =\s*(.*?);",
-                                 code, re.S):
-        constants[name] = c_string(body)
-    box = re.search(r"kTitleBox\[\] = \{(.*?)\};", code, re.S).group(1)
-    title = [constants[name] for name in re.findall(r"k\w+", box)]
-    prompt_body = re.search(r"kPromptBox\[\] = \{(.*?)\};", code, re.S).group(1)
-    prompt = [c_string(piece) for piece in
-              re.findall(r'((?:"(?:[^"\\]|\\.)*"\s*)+),', prompt_body)]
-    notice = [constants[name] for name in ("kNoticeName", "kNoticeVersion",
-                                           "kNoticePurpose", "kNoticeWarning")]
-    return title, prompt, notice
-
-
-def c_string(body):
-    """The bytes of adjacent C string literals with \\xHH escapes."""
-    result = b""
-    for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', body):
-        result += re.sub(rb"\\x([0-9A-Fa-f]{2})",
-                         lambda m: bytes([int(m.group(1), 16)]),
-                         literal.encode("latin-1"))
-    return result
-
-
-class Layout:
-    """The documented printing rules on an empty screen: a text longer than
-    the rest of its row starts on the next row unless the cursor is in
-    column 1, and a new line on the last row of the text view scrolls the
-    text view (every row but the last) up one row."""
-
-    def __init__(self, rows, columns):
-        self.rows, self.columns = rows, columns
-        self.cells = [[0x20] * columns for _ in range(rows)]
-        self.row = self.column = 0
-
-    def new_line(self):
-        self.column = 0
-        if self.row >= self.rows - 2:
-            self.cells[:self.rows - 1] = (self.cells[1:self.rows - 1] +
-                                          [[0x20] * self.columns])
-            self.row = self.rows - 2
+def prepare_machine(build, work):
+    """A machine whose C: holds the programs, the helpers, the fixture in
+    C:\\DATA and MANY_FILES small files in C:\\MANY."""
+    machine = Machine(work, [os.path.join(build, name)
+                             for name in PROGRAMS + HELPERS])
+    machine.make_directory("::DATA")
+    machine.make_directory("::MANY")
+    for name, attributes, kind in FIXTURE:
+        target = "::DATA/" + name
+        if kind == "dir":
+            machine.make_directory(target, attributes)
         else:
-            self.row += 1
-
-    def print_text(self, text, line):
-        if self.column > 0 and len(text) > self.columns - self.column:
-            self.new_line()
-        for byte in text:
-            self.cells[self.row][self.column] = byte
-            self.column += 1
-        if line:
-            self.new_line()
-
-    def locate(self, row, column):
-        if row is not None:
-            self.row = row - 1
-        self.column = column - 1
+            machine.copy_bytes(target, b"fixture " + name.encode() + b"\r\n",
+                               attributes)
+    for number in range(MANY_FILES):
+        machine.copy_bytes(f"::MANY/FILE{number:02d}.TXT", b"x")
+    return machine
 
 
-def expected_title_screen(source, rows, columns):
-    title, prompt, notice = title_texts(source)
-    layout = Layout(rows, columns)
-    for box, row, column in ((title, 7, 28), (prompt, 18, 22)):
-        layout.locate(row, column)
-        for index, line in enumerate(box):
-            layout.print_text(line, True)
-            if index + 1 < len(box):
-                layout.locate(None, column)
-    layout.locate(1, 1)
-    layout.print_text(notice[0], False)
-    layout.print_text(notice[1], False)
-    layout.print_text(notice[2], True)
-    layout.print_text(notice[3], True)
-    return layout
+# ---- Screens ------------------------------------------------------------
 
 
-def compare_title_screen(screen, layout, label):
-    expect((screen.rows, screen.columns) == (layout.rows, layout.columns),
-           f"{label}: the screen is {screen.columns}x{screen.rows}, "
-           f"expected {layout.columns}x{layout.rows}")
-    for row in range(layout.rows):
-        got = screen.row(row)
-        want = bytes(layout.cells[row])
-        expect(got == want, f"{label}: row {row + 1} is {got!r}, "
-                            f"expected {want!r}")
+class Simulator:
+    """The screens that a run must show, made by sim_screen on the
+    simulated machine from the same logic, in SCREEN.COM's format."""
+
+    def __init__(self, program, work):
+        self.program = program
+        self.work = work
+        self.runs = 0
+
+    def title_screens(self, mode=None, rows=None):
+        """The screen at Kestrova's first key wait and after it ended on
+        Enter, started as SETMODE `mode` `rows` leaves the machine (None:
+        as DOSBox starts)."""
+        self.runs += 1
+        wait = os.path.join(self.work, f"sim{self.runs}-wait.scr")
+        end = os.path.join(self.work, f"sim{self.runs}-end.scr")
+        start = [str(value) for value in (mode, rows) if value is not None]
+        result = subprocess.run([self.program, wait, end] + start,
+                                capture_output=True, text=True)
+        expect(result.returncode == 0,
+               f"sim_screen {' '.join(start)} ended with "
+               f"{result.returncode}: {result.stderr}")
+        return Screen.load(wait), Screen.load(end)
+
+
+def compare_screens(got, want, label):
+    """Mode, geometry, page, every cell and the cursor."""
+    expect((got.mode, got.columns, got.rows, got.page) ==
+           (want.mode, want.columns, want.rows, want.page),
+           f"{label}: mode {got.mode:02X}h, {got.columns}x{got.rows}, page "
+           f"{got.page}; expected mode {want.mode:02X}h, "
+           f"{want.columns}x{want.rows}, page {want.page}")
+    for row in range(want.rows):
+        expect(got.row(row) == want.row(row),
+               f"{label}: row {row + 1} is {got.row(row)!r}, "
+               f"expected {want.row(row)!r}")
+    odd = [i for i, (a, b) in enumerate(zip(got.attributes, want.attributes))
+           if a != b]
+    if odd:
+        first = odd[0]
+        raise Failure(f"{label}: {len(odd)} cells differ in attribute, the "
+                      f"first at row {first // got.columns + 1}, column "
+                      f"{first % got.columns + 1}: "
+                      f"{got.attributes[first]:02X}h, expected "
+                      f"{want.attributes[first]:02X}h")
+    expect((got.cursor_row, got.cursor_column) ==
+           (want.cursor_row, want.cursor_column),
+           f"{label}: the cursor is at {got.cursor_row + 1},"
+           f"{got.cursor_column + 1}, expected {want.cursor_row + 1},"
+           f"{want.cursor_column + 1}")
+
+
+def expect_light_grey(screen, label):
     odd = [i for i, a in enumerate(screen.attributes) if a != 0x07]
     expect(not odd, f"{label}: {len(odd)} cells are not in attribute 07h, "
                     f"the first at row {odd[0] // screen.columns + 1}, "
-                    f"column {odd[0] % screen.columns + 1}"
-           if odd else "")
-    expect((screen.cursor_row, screen.cursor_column) ==
-           (layout.row, layout.column),
-           f"{label}: the cursor waits at {screen.cursor_row + 1},"
-           f"{screen.cursor_column + 1}, expected {layout.row + 1},"
-           f"{layout.column + 1}")
+                    f"column {odd[0] % screen.columns + 1}" if odd else "")
 
 
 def expect_blank_screen(screen, label):
-    expect(all(c == 0x20 for c in screen.characters) and
-           all(a == 0x07 for a in screen.attributes),
-           f"{label}: the screen is not blank in light grey on black")
+    expect_light_grey(screen, label)
+    expect(all(c == 0x20 for c in screen.characters),
+           f"{label}: the screen is not blank")
     expect((screen.cursor_row, screen.cursor_column) == (0, 0),
            f"{label}: the cursor is at {screen.cursor_row + 1},"
            f"{screen.cursor_column + 1}, expected 1,1")
+
+
+# The title screen on 80 x 25, as code page 437 text at its row and column.
+#   row column  text
+SINGLE, DOUBLE = b"\xC4" * 20, b"\xCD" * 35
+TITLE_TEXTS = [
+    (1, 1, b"Kestrova v1.0 - shows hidden DOS files."),
+    (2, 1, b"Use at your own risk"),
+    (7, 28, b"\xDA" + SINGLE + b"\xBF"),
+    (8, 28, b"\xB3                    \xB3"),
+    (9, 28, b"\xB3    Kestrova        \xB3"),
+    (10, 28, b"\xB3 Hidden File Viewer \xB3"),
+    (11, 28, b"\xB3                    \xB3"),
+    (12, 28, b"\xB3    Version 1.0     \xB3"),
+    (13, 28, b"\xB3/S to Conduct Search\xB3"),
+    (14, 28, b"\xB3                    \xB3"),
+    (15, 28, b"\xC0" + SINGLE + b"\xD9"),
+    (18, 22, b"\xC9" + DOUBLE + b"\xBB"),
+    (19, 22, b"\xBA     Press any key to continue     \xBA"),
+    (20, 22, b"\xC8" + DOUBLE + b"\xBC"),
+]
+
+
+def expect_title_texts(screen, label):
+    """On 80 columns: the texts of TITLE_TEXTS where it puts them, blanks
+    elsewhere (also below row 25), and the cursor waiting at row 3,
+    column 1."""
+    expect(screen.columns == 80 and screen.rows >= 25,
+           f"{label}: the screen is {screen.columns}x{screen.rows}")
+    rows = [bytearray(b" " * 80) for _ in range(screen.rows)]
+    for row, column, text in TITLE_TEXTS:
+        rows[row - 1][column - 1:column - 1 + len(text)] = text
+    for row in range(screen.rows):
+        expect(screen.row(row) == rows[row],
+               f"{label}: row {row + 1} is {screen.row(row)!r}, expected "
+               f"{bytes(rows[row])!r}")
+    expect((screen.cursor_row, screen.cursor_column) == (2, 0),
+           f"{label}: the cursor waits at {screen.cursor_row + 1},"
+           f"{screen.cursor_column + 1}, expected 3,1")
 
 
 # ---- Listings ------------------------------------------------------------
@@ -398,7 +233,7 @@ def split_at_announcements(output):
 
 
 @case
-def search_mode_listings(machine, source):
+def search_mode_listings(machine, simulator):
     """Search mode with KCOMMAND as COMSPEC, input and output redirected:
     the directory line and five keys come from KEYS.TXT, which KCOMMAND's
     PAUSE inherits; each listing shows exactly the entries that carry its
@@ -417,11 +252,11 @@ def search_mode_listings(machine, source):
         want = expected_names(letter)
         expect(got == want, f"after {announcement!r} DIR listed "
                             f"{sorted(got)}, expected {sorted(want)}")
-    expect(exit_code(machine, "run") == 0, "the exit code is not 0")
+    expect(machine.exit_code("run") == 0, "the exit code is not 0")
 
 
 @case
-def kcommand_dir(machine, source):
+def kcommand_dir(machine, simulator):
     """KCOMMAND on its own: the classic layout, every /A filter, a plain
     DIR without hidden and system entries, File not found, and PAUSE."""
     machine.put("KEYS.TXT", b"x")
@@ -473,13 +308,13 @@ def kcommand_dir(machine, source):
                f"{line}: no bytes free")
         expect(re.search(rf"\b{len(want)} file\(s\)", output),
                f"{line}: the count is not {len(want)} file(s)")
-        expect(exit_code(machine, tag) == 0, f"{line}: exit code not 0")
+        expect(machine.exit_code(tag) == 0, f"{line}: exit code not 0")
     pause = machine.read("PAUSE.TXT").decode("cp437")
     expect(PAUSE_MESSAGE in pause, f"PAUSE printed {pause!r}")
 
 
 @case
-def kcommand_dir_pages(machine, source):
+def kcommand_dir_pages(machine, simulator):
     """DIR /P pauses after each screenful of the BIOS row count: the first
     page prompt comes 25 and 18 lines later on 50 and 43 rows than on 25."""
     machine.put("KEYS.TXT", b"x" * 20)
@@ -506,46 +341,46 @@ def kcommand_dir_pages(machine, source):
 
 
 @case
-def title_screen_cells(machine, source):
+def title_screen_cells(machine, simulator):
     """The title screen cell for cell while it waits for its key (SCREEN.COM
     copies video memory at the program's first keyboard call, then types
     Enter), and the blank screen after the end."""
     machine.run(["C:\\SCREEN.COM D:\\TITLE.SCR C:\\KESTROVA.COM"] +
                 errorlevel_lines("title") +
                 ["C:\\SCREEN.COM D:\\AFTER.SCR"])
-    expect(exit_code(machine, "title") == 0,
-           f"exit code {exit_code(machine, 'title')}, expected 0 "
+    expect(machine.exit_code("title") == 0,
+           f"exit code {machine.exit_code('title')}, expected 0 "
            "(253: the title screen never asked for a key)")
-    layout = expected_title_screen(source, 25, 80)
-    title, prompt, _ = title_texts(source)
-    # The model must give the documented layout on 80 x 25.
-    assert bytes(layout.cells[6][27:49]) == title[0]
-    assert bytes(layout.cells[19][21:58]) == prompt[2]
-    compare_title_screen(Screen(machine.read("TITLE.SCR")), layout,
-                         "title screen")
-    expect_blank_screen(Screen(machine.read("AFTER.SCR")), "after the end")
+    title = Screen(machine.read("TITLE.SCR"), "TITLE.SCR")
+    after = Screen(machine.read("AFTER.SCR"), "AFTER.SCR")
+    expect_title_texts(title, "title screen")
+    expect_light_grey(title, "title screen")
+    expect_blank_screen(after, "after the end")
+    want_title, want_after = simulator.title_screens()
+    compare_screens(title, want_title, "title screen")
+    compare_screens(after, want_after, "after the end")
 
 
 # The start-up mode, the rows asked of SETMODE, and the geometry and mode
 # the title screen is drawn in.
 #   mode  rows  columns x rows drawn  mode drawn
 VIDEO_MODES = [
-    (1, "", 40, 25, 1),
-    (0, "", 40, 25, 1),
-    (2, "", 80, 25, 3),
-    (3, "43", 80, 43, 3),
-    (3, "50", 80, 50, 3),
+    (1, None, 40, 25, 1),
+    (0, None, 40, 25, 1),
+    (2, None, 80, 25, 3),
+    (3, 43, 80, 43, 3),
+    (3, 50, 80, 50, 3),
 ]
 
 
 @case
-def video_modes(machine, source):
-    """40 columns and 43 or 50 rows: no error, the title screen drawn as the
-    printing rules shift it, and the start-up mode set again only where
-    the title screen changed it."""
+def video_modes(machine, simulator):
+    """40 columns and 43 or 50 rows: no error, the title screen drawn as on
+    the simulated machine (on 80 columns, at the rows it has on 25), and
+    the start-up mode set again only where the title screen changed it."""
     commands = []
     for index, (mode, rows, _, _, _) in enumerate(VIDEO_MODES):
-        commands += [f"C:\\SETMODE.COM {mode} {rows}",
+        commands += [f"C:\\SETMODE.COM {mode} {rows or ''}",
                      f"C:\\SCREEN.COM D:\\T{index}.SCR C:\\KESTROVA.COM"]
         commands += errorlevel_lines(str(index))
         commands.append(f"C:\\SCREEN.COM D:\\E{index}.SCR")
@@ -553,21 +388,28 @@ def video_modes(machine, source):
     machine.run(commands)
     for index, (mode, rows, columns, drawn_rows, drawn_mode) in enumerate(
             VIDEO_MODES):
-        label = f"mode {mode} {rows}"
-        expect(exit_code(machine, str(index)) == 0,
-               f"{label}: exit code {exit_code(machine, str(index))}")
-        screen = Screen(machine.read(f"T{index}.SCR"))
-        expect(screen.mode == drawn_mode,
-               f"{label}: drawn in mode {screen.mode}, expected {drawn_mode}")
-        compare_title_screen(screen, expected_title_screen(
-            source, drawn_rows, columns), label)
-        after = Screen(machine.read(f"E{index}.SCR"))
+        label = f"mode {mode} {rows or ''}"
+        expect(machine.exit_code(str(index)) == 0,
+               f"{label}: exit code {machine.exit_code(str(index))}")
+        screen = Screen(machine.read(f"T{index}.SCR"), f"T{index}.SCR")
+        expect((screen.mode, screen.columns, screen.rows) ==
+               (drawn_mode, columns, drawn_rows),
+               f"{label}: drawn in mode {screen.mode} on "
+               f"{screen.columns}x{screen.rows}, expected mode {drawn_mode} "
+               f"on {columns}x{drawn_rows}")
+        expect_light_grey(screen, label)
+        if columns == 80:
+            expect_title_texts(screen, label)
+        after = Screen(machine.read(f"E{index}.SCR"), f"E{index}.SCR")
         expect(after.mode == mode,
                f"{label}: mode {after.mode} after the end, expected {mode}")
+        want_title, want_after = simulator.title_screens(mode, rows)
+        compare_screens(screen, want_title, label)
+        compare_screens(after, want_after, f"{label}, after the end")
 
 
 @case
-def error_report(machine, source):
+def error_report(machine, simulator):
     """A COMSPEC that names a missing program: the report on standard
     output right after the first announcement, and exit code 1."""
     machine.put("KEYS.TXT", b"C:\\DATA\r12345")
@@ -580,7 +422,7 @@ def error_report(machine, source):
     expect(position >= 0, "the first announcement is missing")
     tail = output[position + len(announcement):]
     expect(ERROR_REPORT.fullmatch(tail), f"after it came {tail!r}")
-    expect(exit_code(machine, "run") == 1, "the exit code is not 1")
+    expect(machine.exit_code("run") == 1, "the exit code is not 1")
 
 
 # DOS version set with VER SET, and what the title screen run writes to a
@@ -593,7 +435,7 @@ DOS_VERSIONS = [
 
 
 @case
-def dos_versions(machine, source):
+def dos_versions(machine, simulator):
     """DOS 2.0 refuses to run between two new lines; DOS 1.0 ends at once
     with nothing printed."""
     commands = []
@@ -608,7 +450,7 @@ def dos_versions(machine, source):
         expect(got == want, f"DOS {major}.{minor}: printed {got!r}, "
                             f"expected {want!r}")
         if code is not None:
-            expect(exit_code(machine, str(index)) == code,
+            expect(machine.exit_code(str(index)) == code,
                    f"DOS {major}.{minor}: exit code not {code}")
 
 
@@ -632,7 +474,7 @@ NINE_COMMANDS.append("/C PAUSE > NUL")
 
 
 @case
-def break_and_vectors(machine, source):
+def break_and_vectors(machine, simulator):
     """The BREAK setting and the 1Bh, 23h and 24h vectors as found, after a
     normal end, a run-time error and a break, with BREAK on and off; and
     while each of the nine commands runs (DOSSTATE.COM as COMSPEC)."""
@@ -668,7 +510,7 @@ def break_and_vectors(machine, source):
                 expect(got == NINE_COMMANDS,
                        f"BREAK {setting}: the interpreter was given {got}, "
                        f"expected {NINE_COMMANDS}")
-            got = exit_code(machine, f"{setting[:2]}{tag[:3]}")
+            got = machine.exit_code(f"{setting[:2]}{tag[:3]}")
             expect(got == code, f"BREAK {setting}, {tag}: exit code {got}, "
                                 f"expected {code}")
     broken = machine.read("BREAK.TXT").decode("cp437")
@@ -676,7 +518,7 @@ def break_and_vectors(machine, source):
 
 
 @case
-def longest_command_line(machine, source):
+def longest_command_line(machine, simulator):
     """A directory of 114 characters makes command lines of up to 124, the
     longest handed on; the tail "/C " and 124 characters fills the PSP's
     127 bytes, so the interpreter finds it without its carriage return.
@@ -699,7 +541,7 @@ def longest_command_line(machine, source):
            f"the interpreter was given {labels[:between]}, expected {want}")
     expect(max(len(label) for label in labels[:between]) == 127,
            "no command tail of 127 bytes was handed on")
-    expect(exit_code(machine, "114") == 0, "the 114-character run failed")
+    expect(machine.exit_code("114") == 0, "the 114-character run failed")
     expect(labels[between + 1:] == ["/C PAUSE > NUL"],
            f"after the refusal the interpreter ran {labels[between + 1:]}")
     refused = machine.read("OUT115.TXT").decode("cp437")
@@ -707,12 +549,12 @@ def longest_command_line(machine, source):
                      r"Illegal function call in module KESTROVA at address "
                      r"[0-9A-F]{4}:[0-9A-F]{4}\r\n", refused) is not None,
            f"the 115-character run wrote {refused!r}")
-    expect(exit_code(machine, "115") == 1, "the 115-character run did not "
+    expect(machine.exit_code("115") == 1, "the 115-character run did not "
                                            "end with exit code 1")
 
 
 @case
-def dosbox_interpreter(machine, source):
+def dosbox_interpreter(machine, simulator):
     """DOSBox's own interpreter as COMSPEC: it refuses DIR /A, its complaints
     stay in the output, and the run completes with exit code 0."""
     machine.put("KEYS.TXT", b"C:\\DATA\r12345")
@@ -724,14 +566,14 @@ def dosbox_interpreter(machine, source):
                                           split_at_announcements(output)):
         expect(section.strip(), f"nothing from the interpreter after "
                                 f"{announcement!r}")
-    expect(exit_code(machine, "run") == 0, "the exit code is not 0")
+    expect(machine.exit_code("run") == 0, "the exit code is not 0")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--build")
-    parser.add_argument("--source")
+    parser.add_argument("--sim-screen")
     parser.add_argument("--case")
     parser.add_argument("--keep", action="store_true",
                         help="keep the work directory")
@@ -742,8 +584,8 @@ def main():
     work = tempfile.mkdtemp(prefix=f"kestrova-{arguments.case}-")
     machine = None
     try:
-        machine = Machine(arguments.build, work)
-        CASES[arguments.case](machine, arguments.source)
+        machine = prepare_machine(arguments.build, work)
+        CASES[arguments.case](machine, Simulator(arguments.sim_screen, work))
         print(f"{arguments.case}: passed")
         return 0
     except Failure as failure:
