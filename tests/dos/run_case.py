@@ -49,9 +49,14 @@ PROMPT = "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): "
 PAUSE_MESSAGE = "Press any key to continue . . ."
 ERROR_REPORT = re.compile(
     r"\r\nIllegal function call in module KESTROVA at address "
-    r"[0-9A-F]{4}:[0-9A-F]{4}\r\n")
+    r"[0-9A-F]{4}:([0-9A-F]{4})\r\n")
+# Where the logic's code of search mode lies in KESTROVA.COM's image.
+LISTINGS_FUNCTION = "app::RunAttributeListings()"
 
 CASES = {}
+
+
+BUILD_DIR = None
 
 
 def case(function):
@@ -421,8 +426,31 @@ def error_report(machine, simulator):
     position = output.find(announcement)
     expect(position >= 0, "the first announcement is missing")
     tail = output[position + len(announcement):]
-    expect(ERROR_REPORT.fullmatch(tail), f"after it came {tail!r}")
+    report = ERROR_REPORT.fullmatch(tail)
+    expect(report, f"after it came {tail!r}")
     expect(machine.exit_code("run") == 1, "the exit code is not 1")
+    # The address points just after the logic's call of RunCommand.
+    start, size = symbol_range(LISTINGS_FUNCTION)
+    offset = int(report.group(1), 16)
+    expect(start < offset <= start + size,
+           f"the address {offset:04X} is not inside {LISTINGS_FUNCTION} "
+           f"({start:04X}, {size} bytes)")
+
+
+def symbol_range(name):
+    """Start and size of a function in KESTROVA.COM's linked image."""
+    elf = None
+    for root, _, files in os.walk(BUILD_DIR):
+        if "kestrova_com.elf" in files:
+            elf = os.path.join(root, "kestrova_com.elf")
+    expect(elf is not None, "kestrova_com.elf is not in the build")
+    listing = subprocess.run(["nm", "-S", "-C", elf], check=True,
+                             capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        fields = line.split(None, 3)
+        if len(fields) == 4 and fields[3] == name:
+            return int(fields[0], 16), int(fields[1], 16)
+    raise Failure(f"{name} is not in {elf}")
 
 
 # DOS version set with VER SET, and what the title screen run writes to a
@@ -578,6 +606,8 @@ def main():
     parser.add_argument("--keep", action="store_true",
                         help="keep the work directory")
     arguments = parser.parse_args()
+    global BUILD_DIR
+    BUILD_DIR = arguments.build
     if arguments.list:
         print("\n".join(CASES))
         return 0
