@@ -1,13 +1,11 @@
 #include "shell/command_line.h"
 
+#include "common/ascii.h"
+
 namespace shell {
 namespace {
 
-using shell_platform::kArchive;
-using shell_platform::kDirectory;
-using shell_platform::kHidden;
-using shell_platform::kReadOnly;
-using shell_platform::kSystem;
+using common::ToUpper;
 
 enum class TokenKind : uint8_t {
   kWord,
@@ -36,30 +34,27 @@ constexpr AttributeLetter kAttributeLetters[] = {
     {'D', kDirectory}, {'A', kArchive},
 };
 
-[[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == common::kTab; }
 [[nodiscard]] bool IsOperator(char c) {
   return c == '|' || c == '<' || c == '>' || c == '&' || c == ';';
 }
-[[nodiscard]] char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
 [[nodiscard]] bool IsAlphanumeric(char c) {
-  c = Upper(c);
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  c = ToUpper(c);
+  return (c >= 'A' && c <= 'Z') || common::IsDigit(uint8_t(c));
 }
 
 [[nodiscard]] bool EqualsIgnoringCase(const char* bytes, size_t length,
                                       const char* word) {
   size_t i = 0;
   for (; i < length; ++i) {
-    if (word[i] == '\0' || Upper(bytes[i]) != word[i]) return false;
+    if (word[i] == '\0' || ToUpper(bytes[i]) != word[i]) return false;
   }
   return word[i] == '\0';
 }
 
 [[nodiscard]] uint8_t AttributeBit(char letter) {
   for (const AttributeLetter& row : kAttributeLetters) {
-    if (row.letter == Upper(letter)) return row.bit;
+    if (row.letter == ToUpper(letter)) return row.bit;
   }
   return 0;
 }
@@ -68,7 +63,8 @@ constexpr AttributeLetter kAttributeLetters[] = {
 // pipe or chain. Quotation marks make blanks and those characters ordinary.
 class Lexer {
  public:
-  Lexer(const char* line, size_t length) : at_(line), end_(line + length) {}
+  explicit Lexer(ByteView line)
+      : at_(line.characters()), end_(line.characters() + line.length()) {}
 
   [[nodiscard]] Token Next() {
     while (at_ < end_ && IsBlank(*at_)) ++at_;
@@ -121,7 +117,7 @@ class Lexer {
 [[nodiscard]] bool IsSwitchLikePart(const char* part, size_t length) {
   if (length == 0) return false;
   if (length == 1) return IsAlphanumeric(part[0]) || part[0] == '?';
-  if (Upper(part[0]) != 'A') return false;
+  if (ToUpper(part[0]) != 'A') return false;
   if (part[1] == ':') return true;
   for (size_t i = 1; i < length; ++i) {
     if (part[i] != '-' && AttributeBit(part[i]) == 0) return false;
@@ -150,124 +146,114 @@ class Lexer {
   return length;
 }
 
+// Reads the line in one pass over its tokens. Pipes, chains and every
+// redirection but ">" are refused wherever they stand and over any other
+// fault, so that no part of such a line runs: the commands never see them,
+// and the tokens after a refusal are still read for them.
 class Parser {
  public:
-  Parser(const char* line, size_t length, SlashWords slashWords,
-         ParsedCommand& parsed)
-      : line_(line),
-        length_(length),
-        slashWords_(slashWords),
-        parsed_(parsed) {}
+  Parser(ByteView line, SlashWords slashWords, ParsedCommand& parsed)
+      : lexer_(line), slashWords_(slashWords), parsed_(parsed) {}
 
   void Parse();
 
  private:
-  [[nodiscard]] bool RefuseOperators();
+  [[nodiscard]] Token Next();
   void Refuse(Refusal refusal, const char* start, size_t length);
   [[nodiscard]] bool refused() const {
     return parsed_.command == Command::kRefused;
   }
-  void ParsePause(Lexer& lexer, Token glued);
-  void ParseDir(Lexer& lexer, Token glued);
+  void ParsePause(Token glued);
+  void ParseDir(Token glued);
   void DirWord(Token word);
   void Switches(const char* text, size_t length);
   void Switch(const char* text, size_t length);
   void Attributes(const char* switchText, size_t switchLength);
   void AddPath(const char* word, size_t length);
 
-  const char* line_;
-  size_t length_;
+  Lexer lexer_;
   SlashWords slashWords_;
   ParsedCommand& parsed_;
   bool havePath_ = false;
+  bool operatorRefused_ = false;
 };
 
 void Parser::Refuse(Refusal refusal, const char* start, size_t length) {
   if (refused()) return;
   parsed_.command = Command::kRefused;
   parsed_.refusal = refusal;
-  parsed_.offending = start;
-  parsed_.offendingLength = length;
+  parsed_.offending = ByteView(start, length);
 }
 
-// Pipes, chains and every redirection but ">" are refused before anything
-// else is read, so that no part of such a line runs.
-bool Parser::RefuseOperators() {
-  Lexer lexer(line_, length_);
-  for (Token token = lexer.Next(); token.kind != TokenKind::kEnd;
-       token = lexer.Next()) {
+// The next word, ">" or the end; the operators refused everywhere are
+// taken here, the first of them replacing any refusal before it.
+Token Parser::Next() {
+  for (;;) {
+    const Token token = lexer_.Next();
+    Refusal refusal = Refusal::kNone;
     switch (token.kind) {
       case TokenKind::kPipe:
-        Refuse(Refusal::kPipe, token.start, token.length);
-        return true;
+        refusal = Refusal::kPipe;
+        break;
       case TokenKind::kChain:
-        Refuse(Refusal::kChaining, token.start, token.length);
-        return true;
+        refusal = Refusal::kChaining;
+        break;
       case TokenKind::kAppend:
       case TokenKind::kRedirectIn:
-        Refuse(Refusal::kRedirection, token.start, token.length);
-        return true;
-      default:
+        refusal = Refusal::kRedirection;
         break;
+      default:
+        return token;
     }
+    if (operatorRefused_) continue;
+    operatorRefused_ = true;
+    parsed_.command = Command::kNothing;
+    Refuse(refusal, token.start, token.length);
   }
-  return false;
 }
 
 void Parser::Parse() {
-  // Filled in place: the path buffer is too large for a 16-bit stack, so
-  // the caller keeps one ParsedCommand for every line.
-  parsed_.command = Command::kNothing;
-  parsed_.refusal = Refusal::kNone;
-  parsed_.offending = nullptr;
-  parsed_.offendingLength = 0;
-  parsed_.quiet = false;
-  parsed_.filter = kFilterWithoutA;
-  parsed_.pausePerScreen = false;
-  parsed_.path[0] = '\0';
-  parsed_.pathLength = 0;
-  if (RefuseOperators()) return;
-  Lexer lexer(line_, length_);
-  const Token first = lexer.Next();
-  if (first.kind == TokenKind::kEnd) return;
-  if (first.kind != TokenKind::kWord) {
+  parsed_.Reset();
+  const Token first = Next();
+  if (first.kind == TokenKind::kWord) {
+    // The name ends where a switch or a quoted path is glued to it.
+    size_t nameLength = 0;
+    while (nameLength < first.length && first.start[nameLength] != '/' &&
+           first.start[nameLength] != '"') {
+      ++nameLength;
+    }
+    const Token glued{TokenKind::kWord, first.start + nameLength,
+                      first.length - nameLength, first.quoted};
+    if (EqualsIgnoringCase(first.start, nameLength, "PAUSE")) {
+      parsed_.command = Command::kPause;
+      ParsePause(glued);
+    } else if (EqualsIgnoringCase(first.start, nameLength, "DIR")) {
+      parsed_.command = Command::kDir;
+      ParseDir(glued);
+    } else {
+      Refuse(Refusal::kBadCommand, first.start, first.length);
+    }
+  } else if (first.kind != TokenKind::kEnd) {
     Refuse(Refusal::kRedirection, first.start, first.length);
-    return;
   }
-  // The name ends where a switch or a quoted path is glued to it.
-  size_t nameLength = 0;
-  while (nameLength < first.length && first.start[nameLength] != '/' &&
-         first.start[nameLength] != '"') {
-    ++nameLength;
-  }
-  const Token glued{TokenKind::kWord, first.start + nameLength,
-                    first.length - nameLength, first.quoted};
-  if (EqualsIgnoringCase(first.start, nameLength, "PAUSE")) {
-    parsed_.command = Command::kPause;
-    ParsePause(lexer, glued);
-  } else if (EqualsIgnoringCase(first.start, nameLength, "DIR")) {
-    parsed_.command = Command::kDir;
-    ParseDir(lexer, glued);
-  } else {
-    Refuse(Refusal::kBadCommand, first.start, first.length);
+  while (Next().kind != TokenKind::kEnd) {
   }
 }
 
 // PAUSE takes nothing but an optional "> NUL".
-void Parser::ParsePause(Lexer& lexer, Token glued) {
+void Parser::ParsePause(Token glued) {
   if (glued.length > 0) {
     Refuse(glued.start[0] == '/' ? Refusal::kInvalidSwitch
                                  : Refusal::kTooManyParameters,
            glued.start, glued.length);
     return;
   }
-  for (Token token = lexer.Next(); token.kind != TokenKind::kEnd;
-       token = lexer.Next()) {
+  for (Token token = Next(); token.kind != TokenKind::kEnd; token = Next()) {
     if (token.kind == TokenKind::kWord) {
       Refuse(Refusal::kTooManyParameters, token.start, token.length);
       return;
     }
-    const Token target = lexer.Next();
+    const Token target = Next();
     if (parsed_.quiet || target.kind != TokenKind::kWord ||
         !EqualsIgnoringCase(target.start, target.length, "NUL")) {
       Refuse(Refusal::kRedirection, token.start, token.length);
@@ -279,10 +265,10 @@ void Parser::ParsePause(Lexer& lexer, Token glued) {
 
 // DIR takes at most one path and the switches /A, /A:letters and /P, in any
 // order; a later /A replaces an earlier one. Its output is not redirected.
-void Parser::ParseDir(Lexer& lexer, Token glued) {
+void Parser::ParseDir(Token glued) {
   if (glued.length > 0) DirWord(glued);
-  for (Token token = lexer.Next(); token.kind != TokenKind::kEnd && !refused();
-       token = lexer.Next()) {
+  for (Token token = Next(); token.kind != TokenKind::kEnd && !refused();
+       token = Next()) {
     if (token.kind != TokenKind::kWord) {
       Refuse(Refusal::kRedirection, token.start, token.length);
       return;
@@ -319,9 +305,9 @@ void Parser::Switches(const char* text, size_t length) {
 }
 
 void Parser::Switch(const char* text, size_t length) {
-  if (length == 2 && Upper(text[1]) == 'P') {
+  if (length == 2 && ToUpper(text[1]) == 'P') {
     parsed_.pausePerScreen = true;
-  } else if (length >= 2 && Upper(text[1]) == 'A') {
+  } else if (length >= 2 && ToUpper(text[1]) == 'A') {
     Attributes(text, length);
   } else {
     Refuse(Refusal::kInvalidSwitch, text, length);
@@ -376,9 +362,9 @@ void Parser::AddPath(const char* word, size_t length) {
 
 }  // namespace
 
-void ParseCommandLine(const char* line, size_t length, SlashWords slashWords,
+void ParseCommandLine(ByteView line, SlashWords slashWords,
                       ParsedCommand& parsed) {
-  Parser(line, length, slashWords, parsed).Parse();
+  Parser(line, slashWords, parsed).Parse();
 }
 
 }  // namespace shell

@@ -33,8 +33,7 @@ struct AttributeFilter {
   uint8_t required;
   uint8_t excluded;
 };
-constexpr AttributeFilter kFilterWithoutA = {
-    0, shell_platform::kHidden | shell_platform::kSystem};
+constexpr AttributeFilter kFilterWithoutA = {0, kHidden | kSystem};
 constexpr AttributeFilter kFilterEverything = {0, 0};
 
 [[nodiscard]] inline bool Matches(AttributeFilter filter, uint8_t attributes) {
@@ -42,29 +41,36 @@ constexpr AttributeFilter kFilterEverything = {0, 0};
          (attributes & filter.excluded) == 0;
 }
 
-// How a word that begins with "/" is read. On DOS it is always switches. On
-// Linux it is switches only when every part between slashes looks like one
-// ("/P", "/X", "/A:H", "/ahs", "/A:H/P"), and otherwise a path ("/home",
-// "/tmp/x", "/"); a quoted word is always a path.
-enum class SlashWords : uint8_t { kAlwaysSwitches, kSwitchesOrPaths };
-
+// Kept in static storage and reset for each line: the path buffer is too
+// large for a 16-bit stack, and without member initialisers the object is
+// zero-filled at start rather than stored in the program file.
 struct ParsedCommand {
-  Command command = Command::kNothing;
-  Refusal refusal = Refusal::kNone;
-  // The part of the line that the refusal message names.
-  const char* offending = nullptr;
-  size_t offendingLength = 0;
+  Command command;
+  Refusal refusal;
+  ByteView offending;  // the part of the line that the refusal names
 
-  bool quiet = false;  // PAUSE > NUL
+  bool quiet;  // PAUSE > NUL
 
-  AttributeFilter filter = kFilterWithoutA;  // DIR
-  bool pausePerScreen = false;               // DIR /P
-  char path[kPathCapacity + 1] = {};         // NUL-terminated, quotes removed
-  size_t pathLength = 0;
+  AttributeFilter filter;        // DIR
+  bool pausePerScreen;           // DIR /P
+  char path[kPathCapacity + 1];  // NUL-terminated, quotes removed
+  size_t pathLength;
+
+  // The defaults: nothing to run, and DIR's without switches or path.
+  void Reset() {
+    command = Command::kNothing;
+    refusal = Refusal::kNone;
+    offending = ByteView();
+    quiet = false;
+    filter = kFilterWithoutA;
+    pausePerScreen = false;
+    path[0] = '\0';
+    pathLength = 0;
+  }
 };
 
-// Reads `line` (`length` bytes) into `parsed`, every field of which it sets.
-void ParseCommandLine(const char* line, size_t length, SlashWords slashWords,
+// Reads `line` into `parsed`, every field of which it sets.
+void ParseCommandLine(ByteView line, SlashWords slashWords,
                       ParsedCommand& parsed);
 
 }  // namespace shell

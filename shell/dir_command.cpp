@@ -6,41 +6,23 @@
 namespace shell {
 namespace {
 
-using shell_platform::DirectoryEntry;
-using shell_platform::kDirectory;
-using shell_platform::kVolumeLabel;
-using shell_platform::ListingHeader;
-using shell_platform::Machine;
-using shell_platform::NextResult;
-using shell_platform::OpenResult;
-
-// Why a listing could not start, each followed by " - " and the path.
-struct OpenMessage {
-  OpenResult result;
-  const char* text;
+// Why a listing could not start, in the order of OpenResult, each followed
+// by " - " and the path.
+constexpr ByteView kOpenMessages[] = {
+    "",                // kOpened
+    "Path not found",  // kPathNotFound
+    "Access denied",   // kAccessDenied
+    "Cannot list",     // kFailed
 };
-constexpr OpenMessage kOpenMessages[] = {
-    {OpenResult::kPathNotFound, "Path not found"},
-    {OpenResult::kAccessDenied, "Access denied"},
-    {OpenResult::kFailed, "Cannot list"},
-};
+static_assert(sizeof(kOpenMessages) / sizeof(kOpenMessages[0]) ==
+              size_t(OpenResult::kFailed) + 1);
 
 void WriteOpenFailure(Output& output, OpenResult result,
                       const ParsedCommand& command) {
-  const char* text = "Cannot list";
-  for (const OpenMessage& row : kOpenMessages) {
-    if (row.result == result) text = row.text;
-  }
-  size_t length = 0;
-  while (text[length] != '\0') ++length;
-  const char* path = command.pathLength > 0 ? command.path : ".";
-  const size_t pathLength = command.pathLength > 0 ? command.pathLength : 1;
-  output.BeginLine(length + 3 +
-                   NameWidth(output.nameEncoding(), path, pathLength));
-  output.Append(text, length);
-  output.AppendText(" - ");
-  output.AppendName(path, pathLength);
-  output.EndLine();
+  const ByteView path = command.pathLength > 0
+                            ? ByteView(command.path, command.pathLength)
+                            : ByteView(".");
+  WriteNamingLine(output, kOpenMessages[size_t(result)], path);
 }
 
 void Count(Totals& totals, const DirectoryEntry& entry) {
@@ -55,14 +37,14 @@ void Count(Totals& totals, const DirectoryEntry& entry) {
 // Lists the entries that pass the filter as they come; nothing is kept but
 // the totals. False when the directory could not be read to its end.
 [[nodiscard]] bool ListEntries(const ParsedCommand& command, Output& output,
-                               Machine machine, Totals& totals) {
+                               Totals& totals) {
   DirectoryEntry entry{};
   for (;;) {
-    const NextResult next = shell_platform::NextEntry(entry);
+    const NextResult next = NextEntry(entry);
     if (next != NextResult::kEntry) return next == NextResult::kEnd;
     if (entry.attributes & kVolumeLabel) continue;
     if (!Matches(command.filter, entry.attributes)) continue;
-    WriteListingEntry(output, machine, entry);
+    WriteListingEntry(output, entry);
     Count(totals, entry);
     if (output.stopped()) return true;
   }
@@ -71,25 +53,24 @@ void Count(Totals& totals, const DirectoryEntry& entry) {
 }  // namespace
 
 int RunDir(const ParsedCommand& command, Output& output) {
-  const Machine machine = shell_platform::ThisMachine();
   ListingHeader header{};
   const OpenResult opened =
-      shell_platform::OpenListing(command.path, command.pathLength, header);
+      OpenListing(ByteView(command.path, command.pathLength), header);
   if (opened != OpenResult::kOpened) {
-    shell_platform::CloseListing();
+    CloseListing();
     WriteOpenFailure(output, opened, command);
     return output.Flush() ? kExitRan : kExitRefused;
   }
-  WriteListingHeader(output, machine, header);
+  WriteListingHeader(output, header);
   Totals totals{};
-  const bool readToEnd = ListEntries(command, output, machine, totals);
+  const bool readToEnd = ListEntries(command, output, totals);
   if (!readToEnd) output.Line("Error reading directory");
   if (totals.files + totals.directories == 0) {
-    if (readToEnd) WriteNothingFound(output, machine);
+    if (readToEnd) WriteNothingFound(output);
   } else {
-    WriteListingTotals(output, machine, totals, header);
+    WriteListingTotals(output, totals, header);
   }
-  shell_platform::CloseListing();
+  CloseListing();
   const bool written = output.Flush();
   return written && !output.stopped() && readToEnd ? kExitRan : kExitRefused;
 }

@@ -1,5 +1,6 @@
 #include "shell/kcommand.h"
 
+#include "common/ascii.h"
 #include "shell/command_line.h"
 #include "shell/dir_command.h"
 #include "shell/output.h"
@@ -8,27 +9,27 @@
 namespace shell {
 namespace {
 
-using shell_platform::Machine;
-
 constexpr char kPauseMessage[] = "Press any key to continue . . .";
 
-// The message of each refusal; those with `namesPart` are followed by
-// " - " and the part of the line at fault.
+// The message of each refusal, in the order of Refusal; those with
+// `namesPart` are followed by " - " and the part of the line at fault.
 struct RefusalMessage {
-  Refusal refusal;
   const char* text;
   bool namesPart;
 };
 constexpr RefusalMessage kRefusalMessages[] = {
-    {Refusal::kBadCommand, "Bad command or file name", false},
-    {Refusal::kRedirection, "Redirection is not supported", false},
-    {Refusal::kPipe, "Pipes are not supported", false},
-    {Refusal::kChaining, "Only one command per line is supported", false},
-    {Refusal::kInvalidSwitch, "Invalid switch", true},
-    {Refusal::kParameterFormat, "Parameter format not correct", true},
-    {Refusal::kTooManyParameters, "Too many parameters", true},
-    {Refusal::kPathTooLong, "Path too long", false},
+    {"", false},                                        // kNone
+    {"Bad command or file name", false},                // kBadCommand
+    {"Redirection is not supported", false},            // kRedirection
+    {"Pipes are not supported", false},                 // kPipe
+    {"Only one command per line is supported", false},  // kChaining
+    {"Invalid switch", true},                           // kInvalidSwitch
+    {"Parameter format not correct", true},             // kParameterFormat
+    {"Too many parameters", true},                      // kTooManyParameters
+    {"Path too long", false},                           // kPathTooLong
 };
+static_assert(sizeof(kRefusalMessages) / sizeof(kRefusalMessages[0]) ==
+              size_t(Refusal::kPathTooLong) + 1);
 
 constexpr const char* kUsageLines[] = {
     "Runs one command line: /C followed by the line.",
@@ -43,32 +44,23 @@ constexpr const char* kUsageLines[] = {
   return output;
 }
 
-[[nodiscard]] char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 void WriteRefusal(Output& output, const ParsedCommand& parsed) {
-  for (const RefusalMessage& row : kRefusalMessages) {
-    if (row.refusal != parsed.refusal) continue;
-    if (!row.namesPart) {
-      output.Line(row.text);
-      return;
-    }
-    size_t length = 0;
-    while (row.text[length] != '\0') ++length;
-    output.BeginLine(length + 3 +
-                     NameWidth(output.nameEncoding(), parsed.offending,
-                               parsed.offendingLength));
-    output.Append(row.text, length);
-    output.AppendText(" - ");
-    output.AppendName(parsed.offending, parsed.offendingLength);
-    output.EndLine();
+  const RefusalMessage& message = kRefusalMessages[size_t(parsed.refusal)];
+  if (!message.namesPart) {
+    output.Line(message.text);
+    return;
   }
+  WriteNamingLine(output, ByteView::OfString(message.text), parsed.offending);
 }
 
-void WriteUsage(Output& output, Machine machine) {
-  output.Line(machine == Machine::kDos ? "Usage: KCOMMAND /C command-line"
-                                       : "Usage: kcommand /C command-line");
+void WriteUsage(Output& output) {
+  const char* const programName = output.conventions().programName;
+  const size_t length = common::Length(programName);
+  output.BeginLine(length + 23);
+  output.AppendText("Usage: ");
+  output.Append(ByteView(programName, length));
+  output.AppendText(" /C command-line");
+  output.EndLine();
   for (const char* line : kUsageLines) output.Line(line);
 }
 
@@ -81,16 +73,13 @@ void WriteUsage(Output& output, Machine machine) {
   return output.Flush() ? kExitRan : kExitRefused;
 }
 
-[[nodiscard]] int RunLine(const char* line, size_t length, Machine machine) {
+[[nodiscard]] int RunLine(ByteView line, const Conventions& conventions) {
   // Static: the path buffer is too large for a 16-bit stack.
   static ParsedCommand parsed;
-  ParseCommandLine(line, length,
-                   machine == Machine::kDos ? SlashWords::kAlwaysSwitches
-                                            : SlashWords::kSwitchesOrPaths,
-                   parsed);
+  ParseCommandLine(line, conventions.slashWords, parsed);
   Output& output = TheOutput();
-  output.Start(machine, parsed.pausePerScreen ? Paging::kPausePerScreen
-                                              : Paging::kContinuous);
+  output.Start(conventions, parsed.pausePerScreen ? Paging::kPausePerScreen
+                                                  : Paging::kContinuous);
   switch (parsed.command) {
     case Command::kNothing:
       return kExitRan;
@@ -108,18 +97,21 @@ void WriteUsage(Output& output, Machine machine) {
 
 }  // namespace
 
-int RunCommandTail(const char* tail, size_t length) {
-  const Machine machine = shell_platform::ThisMachine();
+int RunCommandTail(ByteView tail) {
+  const Conventions& conventions = TheConventions();
   size_t at = 0;
-  while (at < length && (tail[at] == ' ' || tail[at] == '\t')) ++at;
-  if (length - at < 2 || tail[at] != '/' || Upper(tail[at + 1]) != 'C') {
+  while (at < tail.length() && (tail[at] == ' ' || tail[at] == common::kTab)) {
+    ++at;
+  }
+  if (tail.length() - at < 2 || tail[at] != '/' ||
+      common::ToUpper(tail[at + 1]) != 'C') {
     Output& output = TheOutput();
-    output.Start(machine, Paging::kContinuous);
-    WriteUsage(output, machine);
+    output.Start(conventions, Paging::kContinuous);
+    WriteUsage(output);
     output.Flush();
     return kExitUsage;
   }
-  return RunLine(tail + at + 2, length - at - 2, machine);
+  return RunLine(tail.From(at + 2), conventions);
 }
 
 }  // namespace shell

@@ -2,7 +2,7 @@
 // with ("/C" and one command line) over the seam in shell_platform.h.
 #pragma once
 
-#include <cstddef>
+#include "shell/shell_platform.h"
 
 namespace shell {
 
@@ -11,9 +11,9 @@ constexpr int kExitRan = 0;      // a command ran (DIR found something or not)
 constexpr int kExitRefused = 1;  // a refused command line, or a failed write
 constexpr int kExitUsage = 2;    // no "/C": the usage message was printed
 
-// Runs `tail` (`length` bytes): blanks, "/C" in either case, then one command
-// line. On DOS the tail is the one in the program segment prefix; on Linux
-// the arguments joined with one blank. Returns the exit code.
-[[nodiscard]] int RunCommandTail(const char* tail, size_t length);
+// Runs `tail`: blanks, "/C" in either case, then one command line. On DOS
+// the tail is the one in the program segment prefix; on Linux the arguments
+// joined with one blank. Returns the exit code.
+[[nodiscard]] int RunCommandTail(ByteView tail);
 
 }  // namespace shell

@@ -3,12 +3,6 @@
 namespace shell {
 namespace {
 
-using shell_platform::DirectoryEntry;
-using shell_platform::kDirectory;
-using shell_platform::ListingHeader;
-using shell_platform::Machine;
-using shell_platform::Timestamp;
-
 constexpr uint64_t kPowersOfTen[] = {
     10000000000000000000ull,
     1000000000000000000ull,
@@ -33,19 +27,19 @@ constexpr uint64_t kPowersOfTen[] = {
 };
 constexpr size_t kPowerCount = sizeof(kPowersOfTen) / sizeof(kPowersOfTen[0]);
 
-// Column widths of the Linux layout:
+// Column widths of the long-name layout:
 //   2024-01-31  13:45  <DIR>              name
 //   2024-01-31  13:45      5,000,000,000  name
-constexpr size_t kLinuxSizeWidth = 17;
-constexpr size_t kLinuxCountWidth = 10;
-// And of the DOS layout:
+constexpr size_t kLongSizeWidth = 17;
+constexpr size_t kLongCountWidth = 10;
+// And of the 8.3 columns:
 //   COMMAND  COM      47845 04-09-91  5:00a
 //   DOS          <DIR>      01-31-24  1:51p
-constexpr size_t kDosBaseWidth = 8;
-constexpr size_t kDosExtensionWidth = 3;
-constexpr size_t kDosSizeWidth = 10;
-constexpr size_t kDosCountWidth = 8;
-constexpr size_t kDosBytesWidth = 11;
+constexpr size_t kShortBaseWidth = 8;
+constexpr size_t kShortExtensionWidth = 3;
+constexpr size_t kShortSizeWidth = 10;
+constexpr size_t kShortCountWidth = 8;
+constexpr size_t kShortBytesWidth = 11;
 
 // The fixed part of one line, built before the line is begun so that its
 // width is known. Every part is short; the longest is under 64 bytes.
@@ -74,7 +68,7 @@ class LineParts {
     for (size_t i = 0; i < length; ++i) Byte(bytes[i]);
     if (length < width) Blanks(width - length);
   }
-  [[nodiscard]] const char* bytes() const { return bytes_; }
+  [[nodiscard]] ByteView view() const { return {bytes_, length_}; }
   [[nodiscard]] size_t length() const { return length_; }
 
  private:
@@ -83,12 +77,10 @@ class LineParts {
 };
 
 // A line of fixed parts, then maybe a name shown safely.
-void WriteLine(Output& output, const LineParts& parts,
-               const char* name = nullptr, size_t nameLength = 0) {
-  output.BeginLine(parts.length() +
-                   NameWidth(output.nameEncoding(), name, nameLength));
-  output.Append(parts.bytes(), parts.length());
-  output.AppendName(name, nameLength);
+void WriteLine(Output& output, const LineParts& parts, ByteView name = {}) {
+  output.BeginLine(parts.length() + NameWidth(output.nameEncoding(), name));
+  output.Append(parts.view());
+  output.AppendName(name);
   output.EndLine();
 }
 
@@ -97,16 +89,16 @@ void WriteBlankLine(Output& output) { WriteLine(output, LineParts()); }
 void WriteDirectoryLine(Output& output, const ListingHeader& header) {
   LineParts parts;
   parts.Text(" Directory of ");
-  WriteLine(output, parts, header.directory, header.directoryLength);
+  WriteLine(output, parts, header.directory);
 }
 
-void WriteDosVolumeLines(Output& output, const ListingHeader& header) {
+void WriteVolumeLines(Output& output, const ListingHeader& header) {
   if (header.drive != 0) {
     LineParts parts;
     parts.Text(" Volume in drive ");
     parts.Byte(header.drive);
-    parts.Text(header.volumeLabel != nullptr ? " is " : " has no label");
-    WriteLine(output, parts, header.volumeLabel, header.volumeLabelLength);
+    parts.Text(header.hasVolumeLabel ? " is " : " has no label");
+    WriteLine(output, parts, header.volumeLabel);
   }
   if (header.hasSerialNumber) {
     constexpr char kHex[] = "0123456789ABCDEF";
@@ -120,7 +112,7 @@ void WriteDosVolumeLines(Output& output, const ListingHeader& header) {
   }
 }
 
-void LinuxDateAndTime(LineParts& parts, const Timestamp& time) {
+void IsoDateAndTime(LineParts& parts, const Timestamp& time) {
   parts.TwoDigits(time.year / 100);
   parts.TwoDigits(time.year % 100);
   parts.Byte('-');
@@ -133,21 +125,21 @@ void LinuxDateAndTime(LineParts& parts, const Timestamp& time) {
   parts.TwoDigits(time.minute);
 }
 
-void WriteLinuxEntry(Output& output, const DirectoryEntry& entry) {
+void WriteLongNameEntry(Output& output, const DirectoryEntry& entry) {
   LineParts parts;
-  LinuxDateAndTime(parts, entry.modified);
+  IsoDateAndTime(parts, entry.modified);
   parts.Blanks(2);
   if (entry.attributes & kDirectory) {
-    parts.Padded("<DIR>", 5, kLinuxSizeWidth);
+    parts.Padded("<DIR>", 5, kLongSizeWidth);
   } else {
-    parts.Number(entry.size, kLinuxSizeWidth, Grouping::kThousands);
+    parts.Number(entry.size, kLongSizeWidth, Grouping::kThousands);
   }
   parts.Blanks(2);
-  WriteLine(output, parts, entry.name, entry.nameLength);
+  WriteLine(output, parts, entry.name);
 }
 
 // MM-DD-YY and a 12-hour time such as " 1:51p".
-void DosDateAndTime(LineParts& parts, const Timestamp& time) {
+void MonthDayYearAndTime(LineParts& parts, const Timestamp& time) {
   parts.TwoDigits(time.month);
   parts.Byte('-');
   parts.TwoDigits(time.day);
@@ -167,70 +159,69 @@ void DosDateAndTime(LineParts& parts, const Timestamp& time) {
 
 // The 8.3 columns: the name before its dot, then the extension. "." and
 // ".." have no extension.
-void WriteDosEntry(Output& output, const DirectoryEntry& entry) {
+void WriteShortNameEntry(Output& output, const DirectoryEntry& entry) {
   const NameEncoding encoding = output.nameEncoding();
+  const ByteView name = entry.name;
   size_t dot = 0;
-  while (dot < entry.nameLength && entry.name[dot] != '.') ++dot;
-  if (dot == 0) dot = entry.nameLength;
-  const char* extension = entry.name + (dot < entry.nameLength ? dot + 1 : dot);
-  const size_t extensionLength =
-      size_t(entry.name + entry.nameLength - extension);
-  const size_t baseWidth = NameWidth(encoding, entry.name, dot);
-  const size_t extensionWidth = NameWidth(encoding, extension, extensionLength);
+  while (dot < name.length() && name[dot] != '.') ++dot;
+  if (dot == 0) dot = name.length();
+  const ByteView base(name.characters(), dot);
+  const ByteView extension = name.From(dot + 1);
+  const size_t baseWidth = NameWidth(encoding, base);
+  const size_t extensionWidth = NameWidth(encoding, extension);
 
   LineParts afterBase;
-  afterBase.Blanks(PaddingFor(baseWidth, kDosBaseWidth) + 1);
+  afterBase.Blanks(PaddingFor(baseWidth, kShortBaseWidth) + 1);
   LineParts afterExtension;
-  afterExtension.Blanks(PaddingFor(extensionWidth, kDosExtensionWidth));
+  afterExtension.Blanks(PaddingFor(extensionWidth, kShortExtensionWidth));
   if (entry.attributes & kDirectory) {
-    afterExtension.Padded("  <DIR>", 7, kDosSizeWidth + 1);
+    afterExtension.Padded("  <DIR>", 7, kShortSizeWidth + 1);
   } else {
     afterExtension.Byte(' ');
-    afterExtension.Number(entry.size, kDosSizeWidth, Grouping::kPlain);
+    afterExtension.Number(entry.size, kShortSizeWidth, Grouping::kPlain);
   }
   afterExtension.Byte(' ');
-  DosDateAndTime(afterExtension, entry.modified);
+  MonthDayYearAndTime(afterExtension, entry.modified);
 
   output.BeginLine(baseWidth + afterBase.length() + extensionWidth +
                    afterExtension.length());
-  output.AppendName(entry.name, dot);
-  output.Append(afterBase.bytes(), afterBase.length());
-  output.AppendName(extension, extensionLength);
-  output.Append(afterExtension.bytes(), afterExtension.length());
+  output.AppendName(base);
+  output.Append(afterBase.view());
+  output.AppendName(extension);
+  output.Append(afterExtension.view());
   output.EndLine();
 }
 
-void WriteLinuxTotals(Output& output, const Totals& totals,
-                      const ListingHeader& header) {
+void WriteLongNameTotals(Output& output, const Totals& totals,
+                         const ListingHeader& header) {
   LineParts files;
-  files.Number(totals.files, kLinuxCountWidth, Grouping::kThousands);
+  files.Number(totals.files, kLongCountWidth, Grouping::kThousands);
   files.Text(" File(s) ");
-  files.Number(totals.bytes, kLinuxSizeWidth, Grouping::kThousands);
+  files.Number(totals.bytes, kLongSizeWidth, Grouping::kThousands);
   files.Text(" bytes");
   WriteLine(output, files);
   LineParts directories;
-  directories.Number(totals.directories, kLinuxCountWidth,
-                     Grouping::kThousands);
+  directories.Number(totals.directories, kLongCountWidth, Grouping::kThousands);
   directories.Text(" Dir(s)  ");
   if (header.hasBytesFree) {
-    directories.Number(header.bytesFree, kLinuxSizeWidth, Grouping::kThousands);
+    directories.Number(header.bytesFree, kLongSizeWidth, Grouping::kThousands);
     directories.Text(" bytes free");
   }
   WriteLine(output, directories);
 }
 
-void WriteDosTotals(Output& output, const Totals& totals,
-                    const ListingHeader& header) {
+void WriteShortNameTotals(Output& output, const Totals& totals,
+                          const ListingHeader& header) {
   LineParts files;
-  files.Number(totals.files + totals.directories, kDosCountWidth,
+  files.Number(totals.files + totals.directories, kShortCountWidth,
                Grouping::kPlain);
   files.Text(" file(s)");
-  files.Number(totals.bytes, kDosBytesWidth, Grouping::kPlain);
+  files.Number(totals.bytes, kShortBytesWidth, Grouping::kPlain);
   files.Text(" bytes");
   WriteLine(output, files);
   if (!header.hasBytesFree) return;
   LineParts free;
-  free.Number(header.bytesFree, kDosCountWidth + 8 + kDosBytesWidth,
+  free.Number(header.bytesFree, kShortCountWidth + 8 + kShortBytesWidth,
               Grouping::kPlain);
   free.Text(" bytes free");
   WriteLine(output, free);
@@ -260,35 +251,33 @@ size_t FormatNumber(uint64_t value, Grouping grouping, char* digits) {
   return length;
 }
 
-void WriteListingHeader(Output& output, Machine machine,
-                        const ListingHeader& header) {
-  if (machine == Machine::kDos) WriteDosVolumeLines(output, header);
+void WriteListingHeader(Output& output, const ListingHeader& header) {
+  if (output.conventions().volumeLines == VolumeLines::kDriveAndSerialNumber) {
+    WriteVolumeLines(output, header);
+  }
   WriteDirectoryLine(output, header);
   WriteBlankLine(output);
 }
 
-void WriteListingEntry(Output& output, Machine machine,
-                       const DirectoryEntry& entry) {
-  if (machine == Machine::kDos) {
-    WriteDosEntry(output, entry);
+void WriteListingEntry(Output& output, const DirectoryEntry& entry) {
+  if (output.conventions().layout == ListingLayout::kShortNameColumns) {
+    WriteShortNameEntry(output, entry);
   } else {
-    WriteLinuxEntry(output, entry);
+    WriteLongNameEntry(output, entry);
   }
 }
 
-void WriteListingTotals(Output& output, Machine machine, const Totals& totals,
+void WriteListingTotals(Output& output, const Totals& totals,
                         const ListingHeader& header) {
-  if (machine == Machine::kDos) {
-    WriteDosTotals(output, totals, header);
+  if (output.conventions().layout == ListingLayout::kShortNameColumns) {
+    WriteShortNameTotals(output, totals, header);
   } else {
-    WriteLinuxTotals(output, totals, header);
+    WriteLongNameTotals(output, totals, header);
   }
 }
 
-void WriteNothingFound(Output& output, Machine machine) {
-  LineParts parts;
-  parts.Text(machine == Machine::kDos ? "File not found" : "File Not Found");
-  WriteLine(output, parts);
+void WriteNothingFound(Output& output) {
+  output.Line(output.conventions().nothingFound);
 }
 
 }  // namespace shell

@@ -1,5 +1,5 @@
-// The lines of a DIR listing in the two layouts: the classic DOS one (8.3
-// names in columns, volume lines) and the Linux one suited to long names.
+// The lines of a DIR listing in the layout and with the volume lines that
+// the machine's conventions ask for.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +16,12 @@ struct Totals {
   uint64_t bytes;        // sum of the files' sizes
 };
 
-void WriteListingHeader(Output& output, shell_platform::Machine machine,
-                        const shell_platform::ListingHeader& header);
-void WriteListingEntry(Output& output, shell_platform::Machine machine,
-                       const shell_platform::DirectoryEntry& entry);
-void WriteListingTotals(Output& output, shell_platform::Machine machine,
-                        const Totals& totals,
-                        const shell_platform::ListingHeader& header);
+void WriteListingHeader(Output& output, const ListingHeader& header);
+void WriteListingEntry(Output& output, const DirectoryEntry& entry);
+void WriteListingTotals(Output& output, const Totals& totals,
+                        const ListingHeader& header);
 // In place of the totals when no entry was listed.
-void WriteNothingFound(Output& output, shell_platform::Machine machine);
+void WriteNothingFound(Output& output);
 
 // Decimal digits of the largest uint64_t with a separator every three.
 constexpr size_t kNumberCapacity = 26;

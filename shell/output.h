@@ -1,6 +1,6 @@
 // Standard output of kcommand's core: a fixed buffer written in large
-// blocks, the line endings of the machine, names shown safely, and the
-// page prompt of DIR /P.
+// blocks, the line ending and name encoding of the machine's conventions,
+// names shown safely, and the page prompt of DIR /P.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,6 @@ constexpr size_t kOutputCapacity = 8192;
 // The rows counted when the screen's height is unknown.
 constexpr unsigned kDefaultScreenRows = 25;
 
-// How the bytes of a name reach the screen. Code page 437: every byte is a
-// glyph except the control bytes below 20h. UTF-8: well-formed sequences of
-// printable characters pass; every other byte (a control byte, DEL, a C1
-// control, a byte outside a well-formed sequence) becomes '?', so that no
-// name can move the cursor or change the terminal's state.
-enum class NameEncoding : uint8_t { kCodePage437, kUtf8 };
-
 enum class Paging : uint8_t { kContinuous, kPausePerScreen };
 
 class Output {
@@ -30,15 +23,15 @@ class Output {
   // Made once and started before each command: it is too large for a
   // 16-bit stack.
   Output() = default;
-  void Start(shell_platform::Machine machine, Paging paging);
+  void Start(const Conventions& conventions, Paging paging);
 
   // A line is begun with its width in screen columns, so that the page
   // prompt comes before a line that would not fit; then its parts; then
   // EndLine. A line wider than the screen counts as the rows it wraps to.
   void BeginLine(size_t width);
-  void Append(const char* bytes, size_t count);
+  void Append(ByteView bytes);
   void AppendText(const char* text);  // NUL-terminated
-  void AppendName(const char* name, size_t length);
+  void AppendName(ByteView name);
   void EndLine();
   // A whole line of plain text (NUL-terminated).
   void Line(const char* text);
@@ -49,9 +42,11 @@ class Output {
   // True after a write failed or Ctrl-C was pressed at the page prompt; the
   // command then stops and the rest of its output is dropped.
   [[nodiscard]] bool stopped() const { return stopped_; }
-  [[nodiscard]] bool writeFailed() const { return writeFailed_; }
 
-  [[nodiscard]] NameEncoding nameEncoding() const { return encoding_; }
+  [[nodiscard]] const Conventions& conventions() const { return *conventions_; }
+  [[nodiscard]] NameEncoding nameEncoding() const {
+    return conventions_->nameEncoding;
+  }
 
  private:
   void PutByte(char byte);
@@ -60,8 +55,7 @@ class Output {
 
   char buffer_[kOutputCapacity];
   size_t held_ = 0;
-  const char* newLine_ = "\n";
-  NameEncoding encoding_ = NameEncoding::kUtf8;
+  const Conventions* conventions_ = nullptr;
   Paging paging_ = Paging::kContinuous;
   unsigned pageRows_ = kDefaultScreenRows - 1;  // lines per screenful
   unsigned columns_ = 0;  // 0: lines are not known to wrap
@@ -71,8 +65,10 @@ class Output {
 };
 
 // The screen columns that AppendName gives `name`: one per character.
-[[nodiscard]] size_t NameWidth(NameEncoding encoding, const char* name,
-                               size_t length);
+[[nodiscard]] size_t NameWidth(NameEncoding encoding, ByteView name);
+
+// A line of `text`, " - " and `name` shown safely ("Invalid switch - /X").
+void WriteNamingLine(Output& output, ByteView text, ByteView name);
 
 // Waits for one key with everything held written first. True for Ctrl-C.
 [[nodiscard]] bool WaitForKey(Output& output);

@@ -1,35 +1,69 @@
-// The machine under kcommand's core: standard output and input, the screen
-// size for paging, and the directory enumeration.
+// The machine under kcommand's core: its conventions, standard output and
+// input, the screen size for paging, and the directory enumeration.
 //
 // Exactly one of shell/linux and shell/dos defines these functions; the build
 // picks one at link time. The core (command line, PAUSE, DIR switches, the
 // attribute filter, both listing layouts, paging, totals and every message)
-// lives above this seam, so a machine only supplies bytes, keys and entries.
+// lives above this seam, so a machine only supplies its conventions, bytes,
+// keys and entries.
 //
-// Strings crossing the seam are pointer and length; the bytes belong to the
-// side that produced them and stay valid as stated on each call.
+// Byte views crossing the seam belong to the side that produced them and stay
+// valid as stated on each call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace shell_platform {
+#include "common/byte_view.h"
 
-// ---- The machine --------------------------------------------------------
+namespace shell {
 
-// Which conventions the core follows: the DOS layout (8.3 columns, volume
-// lines, CR LF, every word starting with "/" a switch) or the Linux layout
-// (long names, ISO dates, LF, "/home" a path).
-enum class Machine : uint8_t { kDos, kLinux };
-[[nodiscard]] Machine ThisMachine();
+using common::ByteView;
+
+// ---- Conventions ----------------------------------------------------------
+
+// How the bytes of a name reach the screen. Code page 437: every byte is a
+// glyph except the control bytes below 20h. UTF-8: well-formed sequences of
+// printable characters pass; every other byte (a control byte, DEL, a C1
+// control, a byte outside a well-formed sequence) becomes '?', so that no
+// name can move the cursor or change the terminal's state.
+enum class NameEncoding : uint8_t { kCodePage437, kUtf8 };
+
+// How a word that begins with "/" is read. Always switches, as on DOS; or
+// switches only when every part between slashes looks like one ("/P", "/X",
+// "/A:H", "/ahs", "/A:H/P"), and otherwise a path ("/home", "/tmp/x", "/");
+// a quoted word is always a path.
+enum class SlashWords : uint8_t { kAlwaysSwitches, kSwitchesOrPaths };
+
+// The lines of a listing: 8.3 names in columns with the date after the size
+// and one total of entries; or ISO date first, the size, then the whole long
+// name, with files and directories counted apart.
+enum class ListingLayout : uint8_t { kShortNameColumns, kLongNames };
+
+// Whether a listing begins with the drive's volume label and serial number.
+enum class VolumeLines : uint8_t { kNone, kDriveAndSerialNumber };
+
+// What the core follows on this machine. DOS: CR LF, code page 437, switches,
+// 8.3 columns, volume lines. Linux: LF, UTF-8, paths, long names, no volumes.
+struct Conventions {
+  const char* lineEnding;  // "\r\n" or "\n"
+  NameEncoding nameEncoding;
+  SlashWords slashWords;
+  ListingLayout layout;
+  VolumeLines volumeLines;
+  const char* nothingFound;  // the line when no entry is listed
+  const char* programName;   // in the usage line
+};
+
+[[nodiscard]] const Conventions& TheConventions();
 
 // ---- Standard output and input ------------------------------------------
 
-// Writes all `count` bytes to standard output. The core buffers and calls
-// this with large blocks, and always before it waits for a key. False when
-// the bytes could not be written (disk full, closed pipe); the core then
-// stops the command.
-[[nodiscard]] bool WriteOutput(const char* bytes, size_t count);
+// Writes all the bytes to standard output. The core buffers and calls this
+// with large blocks, and always before it waits for a key. False when the
+// bytes could not be written (disk full, closed pipe); the core then stops
+// the command.
+[[nodiscard]] bool WriteOutput(ByteView bytes);
 
 // Waits for one key on standard input and takes it, never echoing it. A key
 // that arrives as several bytes (an escape sequence, an extended key) is
@@ -63,11 +97,9 @@ struct Timestamp {
 };
 
 // One entry. `name` holds the bytes as stored (code page 437 on DOS, any
-// bytes on Linux), not NUL-terminated, and stays valid until the next
-// NextEntry or CloseListing.
+// bytes on Linux) and stays valid until the next NextEntry or CloseListing.
 struct DirectoryEntry {
-  const char* name;
-  size_t nameLength;
+  ByteView name;
   uint8_t attributes;  // the bits above
   uint64_t size;       // bytes; 0 for a directory
   Timestamp modified;
@@ -78,11 +110,10 @@ struct DirectoryEntry {
 struct ListingHeader {
   // The directory listed, in full, as the header names it ("C:\MYDOCS" or
   // "/home/me/work"); for a file or a pattern, the directory holding it.
-  const char* directory;
-  size_t directoryLength;
-  char drive;                // DOS drive letter ('C'); 0 where there is none
-  const char* volumeLabel;   // nullptr when the volume has no label
-  size_t volumeLabelLength;  // at most 11 on DOS
+  ByteView directory;
+  char drive;  // DOS drive letter ('C'); 0 where there is none
+  bool hasVolumeLabel;
+  ByteView volumeLabel;  // at most 11 bytes on DOS
   bool hasSerialNumber;
   uint32_t serialNumber;  // shown as XXXX-XXXX, high word first
   bool hasBytesFree;
@@ -96,15 +127,14 @@ enum class OpenResult : uint8_t {
   kFailed,        // any other failure (invalid name, device error)
 };
 
-// Starts a listing. `path` is NUL-terminated and also has `length` bytes:
-// empty means the current directory; a directory lists its entries; a file
-// lists itself; a pattern with `*` and `?` in its last part lists what
-// matches it. Every entry is reported whatever its attributes (on DOS:
-// FindFirst asked for hidden, system, directory and read-only entries); the
-// core does all the filtering. One listing is open at a time; call
-// CloseListing after every OpenListing, whatever it returned.
-[[nodiscard]] OpenResult OpenListing(const char* path, size_t length,
-                                     ListingHeader& header);
+// Starts a listing. A NUL follows the bytes of `path`: empty means the current
+// directory; a directory lists its entries; a file lists itself; a pattern with
+// `*` and `?` in its last part lists what matches it. Every entry is reported
+// whatever its attributes (on DOS: FindFirst asked for hidden, system,
+// directory and read-only entries); the core does all the filtering. One
+// listing is open at a time; call CloseListing after every OpenListing,
+// whatever it returned.
+[[nodiscard]] OpenResult OpenListing(ByteView path, ListingHeader& header);
 
 enum class NextResult : uint8_t { kEntry, kEnd, kFailed };
 
@@ -113,4 +143,4 @@ enum class NextResult : uint8_t { kEntry, kEnd, kFailed };
 
 void CloseListing();
 
-}  // namespace shell_platform
+}  // namespace shell

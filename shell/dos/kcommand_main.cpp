@@ -23,5 +23,5 @@ extern "C" [[noreturn]] void DosMain() {
     if (byte == kCarriageReturn) break;
     tail[tailLength] = char(byte);
   }
-  dos::Exit(uint8_t(shell::RunCommandTail(tail, tailLength)));
+  dos::Exit(uint8_t(shell::RunCommandTail(common::ByteView(tail, tailLength))));
 }

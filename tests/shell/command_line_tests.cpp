@@ -10,19 +10,13 @@
 namespace shell {
 namespace {
 
-using shell_platform::kArchive;
-using shell_platform::kDirectory;
-using shell_platform::kHidden;
-using shell_platform::kReadOnly;
-using shell_platform::kSystem;
-
 constexpr SlashWords kLinux = SlashWords::kSwitchesOrPaths;
 constexpr SlashWords kDos = SlashWords::kAlwaysSwitches;
 
 // The parsed command points into the line, so the line must outlive it.
 ParsedCommand Parse(std::string_view line, SlashWords slashWords = kLinux) {
   ParsedCommand parsed;
-  ParseCommandLine(line.data(), line.size(), slashWords, parsed);
+  ParseCommandLine(ByteView(line.data(), line.size()), slashWords, parsed);
   return parsed;
 }
 
@@ -148,6 +142,13 @@ const RefusedCase kRefused[] = {
     {"DIR & DEL x", kLinux, Refusal::kChaining, "&"},
     {"DIR; rm -rf x", kLinux, Refusal::kChaining, ";"},
     {"FOO | BAR", kLinux, Refusal::kPipe, "|"},
+    // An operator anywhere wins over every other fault; the first one is named.
+    {"DIR /X a b | more", kLinux, Refusal::kPipe, "|"},
+    {"PAUSE now & x", kLinux, Refusal::kChaining, "&"},
+    {"DIR > out < in", kLinux, Refusal::kRedirection, "<"},
+    {"DIR a | b & c", kLinux, Refusal::kPipe, "|"},
+    {"PAUSE > | NUL", kLinux, Refusal::kPipe, "|"},
+    {"DIR \"a|b\" ; c", kLinux, Refusal::kChaining, ";"},
     {"DIR /X", kLinux, Refusal::kInvalidSwitch, "/X"},
     {"DIR/W", kLinux, Refusal::kInvalidSwitch, "/W"},
     {"DIR /A:H/Q x", kLinux, Refusal::kInvalidSwitch, "/Q"},
@@ -171,8 +172,9 @@ TEST(CommandLineTest, RefusesOtherCommandsSwitchesRedirectionsAndPipes) {
     EXPECT_EQ(parsed.command, Command::kRefused);
     EXPECT_EQ(parsed.refusal, row.refusal);
     if (row.offending != nullptr) {
-      EXPECT_EQ(std::string(parsed.offending, parsed.offendingLength),
-                row.offending);
+      EXPECT_EQ(
+          std::string(parsed.offending.characters(), parsed.offending.length()),
+          row.offending);
     }
   }
 }
@@ -187,7 +189,7 @@ TEST(CommandLineTest, PathFillsItsBufferExactlyAndOneMoreIsRefused) {
   const std::string longest(kPathCapacity, 'p');
   auto guarded = std::make_unique<Guarded>();
   const std::string line = "DIR \"" + longest + "\"";
-  ParseCommandLine(line.data(), line.size(), kLinux, guarded->parsed);
+  ParseCommandLine(ByteView(line.data(), line.size()), kLinux, guarded->parsed);
   EXPECT_EQ(guarded->parsed.command, Command::kDir);
   EXPECT_EQ(guarded->parsed.pathLength, kPathCapacity);
   EXPECT_EQ(guarded->parsed.path[kPathCapacity], '\0');

@@ -17,17 +17,17 @@ void Reset() {
 
 }  // namespace fake_shell
 
-namespace shell_platform {
+namespace shell {
 
 using fake_shell::machine;
 using fake_shell::nextEntry;
 
-Machine ThisMachine() { return machine.kind; }
+const Conventions& TheConventions() { return machine.conventions; }
 
-bool WriteOutput(const char* bytes, size_t count) {
+bool WriteOutput(ByteView bytes) {
   if (machine.failWrites) return false;
-  machine.output.append(bytes, count);
-  machine.blockSizes.push_back(count);
+  machine.output.append(bytes.characters(), bytes.length());
+  machine.blockSizes.push_back(bytes.length());
   return true;
 }
 
@@ -42,16 +42,16 @@ int ReadKey() {
 unsigned ScreenRows() { return machine.rows; }
 unsigned ScreenColumns() { return machine.columns; }
 
-OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
-  machine.openedPaths.emplace_back(path, length);
+OpenResult OpenListing(ByteView path, ListingHeader& header) {
+  machine.openedPaths.emplace_back(path.characters(), path.length());
   ++machine.openListings;
   nextEntry = 0;
   if (machine.openResult != OpenResult::kOpened) return machine.openResult;
-  header.directory = machine.directory.data();
-  header.directoryLength = machine.directory.size();
+  header.directory =
+      ByteView(machine.directory.data(), machine.directory.size());
   header.drive = machine.drive;
-  header.volumeLabel = machine.hasLabel ? machine.label.data() : nullptr;
-  header.volumeLabelLength = machine.label.size();
+  header.hasVolumeLabel = machine.hasLabel;
+  header.volumeLabel = ByteView(machine.label.data(), machine.label.size());
   header.hasSerialNumber = machine.hasSerialNumber;
   header.serialNumber = machine.serialNumber;
   header.hasBytesFree = machine.hasBytesFree;
@@ -64,11 +64,11 @@ NextResult NextEntry(DirectoryEntry& entry) {
     return machine.failAfterEntries ? NextResult::kFailed : NextResult::kEnd;
   }
   const fake_shell::Entry& row = machine.entries[nextEntry++];
-  entry = {row.name.data(), row.name.size(), row.attributes, row.size,
+  entry = {ByteView(row.name.data(), row.name.size()), row.attributes, row.size,
            row.modified};
   return NextResult::kEntry;
 }
 
 void CloseListing() { --machine.openListings; }
 
-}  // namespace shell_platform
+}  // namespace shell

@@ -15,16 +15,36 @@ struct Entry {
   std::string name;
   uint8_t attributes;
   uint64_t size;
-  shell_platform::Timestamp modified;
+  shell::Timestamp modified;
+};
+
+// The conventions that shell/dos and shell/linux supply.
+constexpr shell::Conventions kDosConventions = {
+    "\r\n",
+    shell::NameEncoding::kCodePage437,
+    shell::SlashWords::kAlwaysSwitches,
+    shell::ListingLayout::kShortNameColumns,
+    shell::VolumeLines::kDriveAndSerialNumber,
+    "File not found",
+    "KCOMMAND",
+};
+constexpr shell::Conventions kLinuxConventions = {
+    "\n",
+    shell::NameEncoding::kUtf8,
+    shell::SlashWords::kSwitchesOrPaths,
+    shell::ListingLayout::kLongNames,
+    shell::VolumeLines::kNone,
+    "File Not Found",
+    "kcommand",
 };
 
 struct Machine {
-  shell_platform::Machine kind = shell_platform::Machine::kLinux;
+  shell::Conventions conventions = kLinuxConventions;
   unsigned rows = 25;
   unsigned columns = 80;
 
   // What OpenListing answers, whatever the path.
-  shell_platform::OpenResult openResult = shell_platform::OpenResult::kOpened;
+  shell::OpenResult openResult = shell::OpenResult::kOpened;
   std::string directory = "/home/user/work";
   char drive = 0;
   bool hasLabel = false;

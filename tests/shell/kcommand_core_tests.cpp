@@ -16,15 +16,6 @@
 namespace shell {
 namespace {
 
-using shell_platform::kArchive;
-using shell_platform::kDirectory;
-using shell_platform::kHidden;
-using shell_platform::kReadOnly;
-using shell_platform::kSystem;
-using shell_platform::kVolumeLabel;
-using shell_platform::Machine;
-using shell_platform::Timestamp;
-
 constexpr Timestamp kSomeTime = {2024, 1, 31, 13, 45};
 // Where the name starts on a line of the Linux layout.
 constexpr size_t kLinuxNameColumn = 38;
@@ -37,7 +28,7 @@ class KcommandCoreTest : public ::testing::Test {
 
   int Run(const std::string& line) {
     const std::string tail = " /C " + line;
-    return RunCommandTail(tail.data(), tail.size());
+    return RunCommandTail(ByteView(tail.data(), tail.size()));
   }
 
   void AddEntry(const std::string& name, uint8_t attributes, uint64_t size = 0,
@@ -142,7 +133,7 @@ TEST_F(KcommandCoreTest, LinuxLayoutShowsLongNamesSizesAndTotals) {
 }
 
 TEST_F(KcommandCoreTest, DosLayoutShowsTheClassicColumns) {
-  machine().kind = Machine::kDos;
+  machine().conventions = fake_shell::kDosConventions;
   machine().directory = "C:\\MYDOCS";
   machine().drive = 'C';
   machine().hasLabel = true;
@@ -172,7 +163,7 @@ TEST_F(KcommandCoreTest, DosLayoutShowsTheClassicColumns) {
 }
 
 TEST_F(KcommandCoreTest, DosHeaderWithoutLabelOrSerialNumber) {
-  machine().kind = Machine::kDos;
+  machine().conventions = fake_shell::kDosConventions;
   machine().directory = "A:\\";
   machine().drive = 'A';
   machine().hasBytesFree = false;
@@ -182,6 +173,30 @@ TEST_F(KcommandCoreTest, DosHeaderWithoutLabelOrSerialNumber) {
             " Directory of A:\\\r\n"
             "\r\n"
             "File not found\r\n");
+}
+
+// Each convention stands on its own: volume lines, CR LF and switches with
+// the long-name layout, as a console with drives and long names needs.
+TEST_F(KcommandCoreTest, ConventionsMixLongNamesWithDriveLines) {
+  machine().conventions = fake_shell::kLinuxConventions;
+  machine().conventions.lineEnding = "\r\n";
+  machine().conventions.slashWords = SlashWords::kAlwaysSwitches;
+  machine().conventions.volumeLines = VolumeLines::kDriveAndSerialNumber;
+  machine().directory = "C:\\Users\\me";
+  machine().drive = 'C';
+  machine().hasSerialNumber = true;
+  machine().serialNumber = 0x00C0FFEE;
+  AddEntry("My Documents", kDirectory, 0, {2024, 1, 31, 13, 45});
+  EXPECT_EQ(Run("DIR/A/P \"C:\\Users\\me\""), kExitRan);
+  EXPECT_EQ(machine().openedPaths, std::vector<std::string>{"C:\\Users\\me"});
+  EXPECT_EQ(machine().output,
+            " Volume in drive C has no label\r\n"
+            " Volume Serial Number is 00C0-FFEE\r\n"
+            " Directory of C:\\Users\\me\r\n"
+            "\r\n"
+            "2024-01-31  13:45  <DIR>              My Documents\r\n"
+            "         0 File(s)                 0 bytes\r\n"
+            "         1 Dir(s)          1,234,567 bytes free\r\n");
 }
 
 TEST_F(KcommandCoreTest, NothingMatchingIsFileNotFoundAndStillRan) {
@@ -225,7 +240,7 @@ TEST_F(KcommandCoreTest, NamesAreShownSafely) {
 }
 
 TEST_F(KcommandCoreTest, DosNamesKeepCodePage437ButNotControlBytes) {
-  machine().kind = Machine::kDos;
+  machine().conventions = fake_shell::kDosConventions;
   AddEntry("CAF\x82.\x07X", kArchive, 1);
   EXPECT_EQ(Run("DIR"), kExitRan);
   EXPECT_NE(machine().output.find("CAF\x82     ?X"), std::string::npos)
@@ -336,13 +351,13 @@ TEST_F(KcommandCoreTest, AReadErrorIsReported) {
 }
 
 struct OpenFailureCase {
-  shell_platform::OpenResult result;
+  shell::OpenResult result;
   const char* line;
   const char* output;
 };
 
 TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
-  using shell_platform::OpenResult;
+  using shell::OpenResult;
   const OpenFailureCase kCases[] = {
       {OpenResult::kPathNotFound, "DIR /no/such",
        "Path not found - /no/such\n"},
@@ -419,13 +434,13 @@ TEST_F(KcommandCoreTest, WithoutSlashCTheUsageIsShown) {
   for (const char* tail : {"", " DIR", " /X DIR"}) {
     SCOPED_TRACE(tail);
     fake_shell::Reset();
-    EXPECT_EQ(RunCommandTail(tail, std::strlen(tail)), kExitUsage);
+    EXPECT_EQ(RunCommandTail(ByteView::OfString(tail)), kExitUsage);
     EXPECT_EQ(machine().output.rfind("Usage: kcommand /C", 0), 0u);
     EXPECT_TRUE(machine().openedPaths.empty());
   }
   fake_shell::Reset();
   const char kLowerCase[] = "/cdir x";
-  EXPECT_EQ(RunCommandTail(kLowerCase, 7), kExitRan);
+  EXPECT_EQ(RunCommandTail(ByteView(kLowerCase, 7)), kExitRan);
   ASSERT_EQ(machine().openedPaths.size(), 1u);
   EXPECT_EQ(machine().openedPaths[0], "x");
 }

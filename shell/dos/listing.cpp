@@ -6,7 +6,7 @@
 #include "shell/dos/shell_dos_calls.h"
 #include "shell/shell_platform.h"
 
-namespace shell_platform {
+namespace shell {
 
 namespace {
 
@@ -122,8 +122,6 @@ bool FullDirectory(char drive, const char* part, size_t length) {
 // puts a dot after its eighth character, which is not part of it.
 void FindLabel(char drive, ListingHeader& header) {
   char root[] = {drive, ':', '\\', '*', '.', '*', 0};
-  header.volumeLabel = nullptr;
-  header.volumeLabelLength = 0;
   if (shell_dos::FindFirst(root, kLabelOnly).failed) return;
   if ((transferArea.attributes & kVolumeLabel) == 0) return;
   size_t length = 0;
@@ -131,8 +129,8 @@ void FindLabel(char drive, ListingHeader& header) {
     if (i == 8 && transferArea.name[i] == '.') continue;
     label[length++] = transferArea.name[i];
   }
-  header.volumeLabel = label;
-  header.volumeLabelLength = length;
+  header.hasVolumeLabel = true;
+  header.volumeLabel = ByteView(label, length);
 }
 
 void FindFreeSpace(char drive, ListingHeader& header) {
@@ -185,7 +183,9 @@ void FindFreeSpace(char drive, ListingHeader& header) {
 
 }  // namespace
 
-OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
+OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
+  const char* const path = pathView.characters();
+  const size_t length = pathView.length();
   header = ListingHeader{};
   if (length + 5 >= kPathCapacity) return OpenResult::kFailed;
   shell_dos::SetTransferArea(&transferArea);
@@ -199,10 +199,7 @@ OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
     search = shell_dos::FindFirst(path, kEveryEntry);
   }
   if (!FullDirectory(drive, path, part)) return OpenResult::kFailed;
-  header.directory = directory;
-  size_t directoryLength = 0;
-  while (directory[directoryLength] != 0) ++directoryLength;
-  header.directoryLength = directoryLength;
+  header.directory = ByteView::OfString(directory);
   header.drive = drive;
   return ResultOf(search);
 }
@@ -221,10 +218,10 @@ NextResult NextEntry(DirectoryEntry& entry) {
   }
   entryPending = false;
   const shell_dos::FindData& found = transferArea;
-  entry.name = found.name;
-  entry.nameLength = 0;
-  while (entry.nameLength < sizeof found.name && found.name[entry.nameLength])
-    ++entry.nameLength;
+  size_t nameLength = 0;
+  while (nameLength < sizeof found.name && found.name[nameLength] != 0)
+    ++nameLength;
+  entry.name = ByteView(found.name, nameLength);
   entry.attributes = found.attributes;
   entry.size = (found.attributes & kDirectory) != 0 ? 0 : found.size;
   entry.modified = {uint16_t(1980 + (found.date >> 9)),
@@ -239,4 +236,4 @@ void CloseListing() {
   searchEnded = true;
 }
 
-}  // namespace shell_platform
+}  // namespace shell

@@ -4,7 +4,7 @@
 #include "shell/dos/shell_dos_calls.h"
 #include "shell/shell_platform.h"
 
-namespace shell_platform {
+namespace shell {
 
 namespace {
 
@@ -21,9 +21,9 @@ constexpr uint16_t kBiosColumns = 0x4A;
 
 }  // namespace
 
-Machine ThisMachine() { return Machine::kDos; }
-
-bool WriteOutput(const char* bytes, size_t count) {
+bool WriteOutput(ByteView view) {
+  const char* bytes = view.characters();
+  size_t count = view.length();
   while (count > 0) {
     uint16_t chunk = count > 0x8000 ? 0x8000 : uint16_t(count);
     dos::DosResult written = dos::Write(kStandardOutput, bytes, chunk);
@@ -55,4 +55,4 @@ unsigned ScreenColumns() {
   return dos::PeekWord(dos::kBiosDataSegment, kBiosColumns);
 }
 
-}  // namespace shell_platform
+}  // namespace shell

@@ -35,7 +35,7 @@
 #include "shell/linux/dos_attributes.h"
 #include "shell/shell_platform.h"
 
-namespace shell_platform {
+namespace shell {
 namespace {
 
 constexpr char kDosAttribName[] = "user.DOSATTRIB";
@@ -151,8 +151,7 @@ Listing listing;
               AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
   }
-  entry.name = name;
-  entry.nameLength = std::char_traits<char>::length(name);
+  entry.name = ByteView::OfString(name);
   entry.attributes = AttributesOf(name, status);
   entry.size = S_ISDIR(status.st_mode) ? 0 : uint64_t(status.st_size);
   entry.modified = TimestampOf(status.st_mtime);
@@ -190,8 +189,8 @@ Listing listing;
     header.hasBytesFree = true;
     header.bytesFree = uint64_t(space.f_bavail) * space.f_frsize;
   }
-  header.directory = listing.shownDirectory.data();
-  header.directoryLength = listing.shownDirectory.size();
+  header.directory =
+      ByteView(listing.shownDirectory.data(), listing.shownDirectory.size());
   return OpenResult::kOpened;
 }
 
@@ -207,10 +206,11 @@ Listing listing;
 
 }  // namespace
 
-OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
+OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
-  const std::string whole =
-      length == 0 ? std::string(".") : std::string(path, length);
+  const std::string whole = path.empty()
+                                ? std::string(".")
+                                : std::string(path.characters(), path.length());
   const size_t slash = whole.rfind('/');
   const std::string parent = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -264,4 +264,4 @@ void CloseListing() {
   listing = Listing();
 }
 
-}  // namespace shell_platform
+}  // namespace shell

@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "common/ascii.h"
+#include "common/utf8.h"
 #include "shell/shell_platform.h"
 
-namespace shell_platform {
+namespace shell {
 namespace {
 
-constexpr int kEscape = 0x1B;
+using common::kEscape;
 // How long the rest of an escape sequence or a UTF-8 character may take to
 // arrive after its first byte.
 constexpr int kSequenceWaitMilliseconds = 50;
@@ -74,8 +76,16 @@ class RawTerminal {
   struct sigaction previous_[std::size(kHandledSignals)];
 };
 
+// A byte read after a key that turned out to begin the next one.
+int pushedBack = -1;
+
 // One byte of standard input: 0 to 255, or -1 at its end.
 int ReadByte() {
+  if (pushedBack >= 0) {
+    const int byte = pushedBack;
+    pushedBack = -1;
+    return byte;
+  }
   unsigned char byte = 0;
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
@@ -94,25 +104,38 @@ int ReadFollowingByte() {
   return ReadByte();
 }
 
+// Takes the rest of a UTF-8 character. A byte that cannot continue it is
+// the start of the next key and is kept for it.
+void TakeRestOfCharacter(uint8_t first) {
+  uint8_t bytes[common::utf8::kLongest] = {first};
+  for (size_t length = 1; length < common::utf8::kLongest;) {
+    if (common::utf8::Decode(bytes, length, false).length != 0) return;
+    const int byte = ReadFollowingByte();
+    if (byte < 0) return;
+    bytes[length++] = uint8_t(byte);
+    if (common::utf8::Decode(bytes, length, false).length == length - 1) {
+      pushedBack = byte;
+      return;
+    }
+  }
+}
+
 // Takes the rest of a key that arrives as several bytes: an escape
 // sequence (CSI up to its final byte, SS3 and one byte, Alt and a key) or
 // a UTF-8 character.
-void TakeRestOfKey(int first) {
-  if (first == kEscape) {
-    const int second = ReadFollowingByte();
-    if (second == '[') {
-      int byte = ReadFollowingByte();
-      while (byte >= 0 && !(byte >= 0x40 && byte <= 0x7E)) {
-        byte = ReadFollowingByte();
-      }
-    } else if (second == 'O') {
-      (void)ReadFollowingByte();
-    }
+void TakeRestOfKey(uint8_t first) {
+  if (first != kEscape) {
+    TakeRestOfCharacter(first);
     return;
   }
-  int following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-  for (; following > 0; --following) {
-    if (ReadFollowingByte() < 0) return;
+  const int second = ReadFollowingByte();
+  if (second == '[') {
+    int byte = ReadFollowingByte();
+    while (byte >= 0 && !(byte >= 0x40 && byte <= 0x7E)) {
+      byte = ReadFollowingByte();
+    }
+  } else if (second == 'O') {
+    (void)ReadFollowingByte();
   }
 }
 
@@ -138,9 +161,9 @@ struct winsize TerminalSize() {
 
 }  // namespace
 
-Machine ThisMachine() { return Machine::kLinux; }
-
-bool WriteOutput(const char* bytes, size_t count) {
+bool WriteOutput(ByteView view) {
+  const char* bytes = view.characters();
+  size_t count = view.length();
   while (count > 0) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0 && errno == EINTR) continue;
@@ -159,7 +182,7 @@ int ReadKey() {
   RawTerminal raw;
   const int first = ReadByte();
   if (first < 0) return kEndOfInput;
-  TakeRestOfKey(first);
+  TakeRestOfKey(uint8_t(first));
   return first;
 }
 
@@ -173,4 +196,4 @@ unsigned ScreenColumns() {
   return columns != 0 ? columns : TerminalSize().ws_col;
 }
 
-}  // namespace shell_platform
+}  // namespace shell

@@ -1,0 +1,22 @@
+// KCOMMAND.COM's conventions: CR LF, code page 437 names, every "/" word a
+// switch, 8.3 columns, and the drive's volume lines.
+#include "shell/shell_platform.h"
+
+namespace shell {
+namespace {
+
+constexpr Conventions kDosConventions = {
+    "\r\n",                              // lineEnding
+    NameEncoding::kCodePage437,          // nameEncoding
+    SlashWords::kAlwaysSwitches,         // slashWords
+    ListingLayout::kShortNameColumns,    // layout
+    VolumeLines::kDriveAndSerialNumber,  // volumeLines
+    "File not found",                    // nothingFound
+    "KCOMMAND",                          // programName
+};
+
+}  // namespace
+
+const Conventions& TheConventions() { return kDosConventions; }
+
+}  // namespace shell

@@ -1,0 +1,22 @@
+// kcommand's conventions on Linux: LF, UTF-8 names, "/home" a path, long
+// names with ISO dates, no drives and so no volume lines.
+#include "shell/shell_platform.h"
+
+namespace shell {
+namespace {
+
+constexpr Conventions kLinuxConventions = {
+    "\n",                          // lineEnding
+    NameEncoding::kUtf8,           // nameEncoding
+    SlashWords::kSwitchesOrPaths,  // slashWords
+    ListingLayout::kLongNames,     // layout
+    VolumeLines::kNone,            // volumeLines
+    "File Not Found",              // nothingFound
+    "kcommand",                    // programName
+};
+
+}  // namespace
+
+const Conventions& TheConventions() { return kLinuxConventions; }
+
+}  // namespace shell
