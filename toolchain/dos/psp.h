@@ -11,7 +11,6 @@
 
 namespace dos {
 
-constexpr uint16_t kPspTopOfMemory = 0x02;  // first segment beyond us
 constexpr uint16_t kPspParent = 0x16;       // the parent's PSP
 constexpr uint16_t kPspEnvironment = 0x2C;  // segment of the environment
 constexpr uint16_t kPspFirstFcb = 0x5C;
