@@ -3,17 +3,12 @@
 // standard output (inherited from the parent, so a redirection of the
 // parent's output catches it).
 //
-//   int 21h AH=52h  first memory control block
-//   int 21h AH=40h  write to standard output
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/start.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/start.h"
 
 namespace {
-
-constexpr uint16_t kPspParent = 0x16;
-constexpr uint16_t kBlockOwner = 1;
-constexpr uint16_t kBlockSize = 3;
-constexpr unsigned kMostBlocks = 0xA000;
 
 char line[64];
 unsigned lineLength = 0;
@@ -52,25 +47,19 @@ void ReportBlock(const char* kind, uint16_t segment, uint16_t paragraphs) {
 }  // namespace
 
 extern "C" void DosMain() {
-  uint16_t parent = dos::PeekWord(dos::CodeSegment(), kPspParent);
+  uint16_t parent = dos::PeekWord(dos::CodeSegment(), dos::kPspParent);
   uint16_t environment = dos::PeekWord(parent, dos::kPspEnvironment);
   uint32_t total = 0;
-  uint16_t block = dos::FirstMemoryBlock();
-  for (unsigned count = 0; count < kMostBlocks; ++count) {
-    uint8_t kind = dos::PeekByte(block, 0);
-    if (kind != 'M' && kind != 'Z') break;
-    uint16_t paragraphs = dos::PeekWord(block, kBlockSize);
+  (void)dos::WalkMemoryChain([&](uint16_t block) {
+    if (dos::PeekWord(block, dos::kBlockOwner) != parent) return;
+    uint16_t paragraphs = dos::PeekWord(block, dos::kBlockSize);
     uint16_t data = uint16_t(block + 1);
-    if (dos::PeekWord(block, kBlockOwner) == parent) {
-      ReportBlock(data == parent        ? "program"
-                  : data == environment ? "environment"
-                                        : "other",
-                  data, paragraphs);
-      total += uint32_t(paragraphs) * 16;
-    }
-    if (kind == 'Z') break;
-    block = uint16_t(data + paragraphs);
-  }
+    ReportBlock(data == parent        ? "program"
+                : data == environment ? "environment"
+                                      : "other",
+                data, paragraphs);
+    total += uint32_t(paragraphs) * 16;
+  });
   Put("footprint total: ");
   PutNumber(total);
   Put(" bytes");

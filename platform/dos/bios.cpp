@@ -1,14 +1,13 @@
 // The video and keyboard BIOS of a real PC (interrupts 10h and 16h) and
 // text video memory.
-#include "platform/dos/dos_calls.h"
 #include "platform/platform.h"
+#include "toolchain/dos/keyboard.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/video.h"
 
 namespace platform {
 
 namespace {
-
-// BIOS data area: offset of the active page in video memory.
-constexpr uint16_t kBiosPageOffset = 0x4E;
 
 constexpr uint8_t kMonochromeMode = 7;
 constexpr uint16_t kColorVideoSegment = 0xB800;
@@ -61,7 +60,7 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
                          ? kMonochromeVideoSegment
                          : kColorVideoSegment;
   uint16_t offset =
-      uint16_t(dos::PeekWord(dos::kBiosDataSegment, kBiosPageOffset) +
+      uint16_t(dos::PeekWord(dos::kBiosDataSegment, dos::kBiosPageOffset) +
                (position.row * video.columns + position.column) * 2);
   for (size_t i = 0; i < count; ++i, offset = uint16_t(offset + 2)) {
     dos::PokeWord(segment, offset, uint16_t(attribute << 8 | characters[i]));

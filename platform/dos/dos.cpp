@@ -1,15 +1,65 @@
-// DOS services of a real machine (interrupt 21h), the program segment
-// prefix and the environment.
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_platform.h"
+// DOS services of a real machine (interrupt 21h): the version, the program
+// segment prefix and the environment, BREAK checking, our own Ctrl-Break
+// (int 1Bh), Ctrl-C (int 23h) and critical-error (int 24h) handlers,
+// standard input and output, and the end.
+//
+// The handlers are 16-bit stubs that reach only their own data, through
+// CS: DS may be anything when they run.
+#include "platform/dos/dos.h"
+
+#include "platform/platform.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/video.h"
+
+// The critical-error record; the int 24h stub writes it.
+extern "C" {
+volatile uint8_t kestrova_critical_failed;
+volatile uint8_t kestrova_critical_code;
+volatile uint8_t kestrova_critical_character_device;
+// AL for DOS: 3 (fail the call) on DOS 3.1 and later, else 0 (ignore),
+// since older DOS knows no "fail".
+volatile uint8_t kestrova_critical_answer;
+void kestrova_break_handler();
+void kestrova_critical_error_handler();
+}
+
+asm(R"(
+    .text
+    .code16
+    .globl kestrova_break_handler
+kestrova_break_handler:         # int 1Bh and int 23h: nothing, so no break
+    iret
+
+    .globl kestrova_critical_error_handler
+kestrova_critical_error_handler:
+    # int 24h: AH bit 7 = not a disk error, DI low byte = error code,
+    # BP:SI = device header, whose attribute word (offset 4) has bit 15
+    # set for a character device.
+    pushw %ds
+    pushw %bx
+    movb $1, %cs:kestrova_critical_failed
+    movw %di, %bx
+    movb %bl, %cs:kestrova_critical_code
+    movb $0, %cs:kestrova_critical_character_device
+    testb $0x80, %ah
+    jz .Lanswer
+    movw %bp, %ds
+    testb $0x80, 5(%si)
+    jz .Lanswer
+    movb $1, %cs:kestrova_critical_character_device
+.Lanswer:
+    movb %cs:kestrova_critical_answer, %al
+    popw %bx
+    popw %ds
+    iret
+    .code16gcc
+)");
 
 namespace platform {
 
 namespace {
-
-constexpr uint16_t kStandardInput = 0;
-constexpr uint16_t kStandardOutput = 1;
-constexpr uint16_t kStandardError = 2;
 
 // The longest COMSPEC that EXEC takes: a 128-byte ASCIIZ path.
 constexpr size_t kProgramNameCapacity = 128;
@@ -23,8 +73,36 @@ constexpr unsigned kMillisecondsPerTick = 55;
 
 uint8_t pageFound = 0;
 
-uint8_t PspByte(uint16_t offset) {
-  return dos::PeekByte(dos::CodeSegment(), offset);
+struct HandlerRow {
+  uint8_t vector;
+  void (*handler)();
+};
+//   vector  our handler
+constexpr HandlerRow kHandlers[] = {
+    {0x1B, kestrova_break_handler},           // Ctrl-Break from the BIOS
+    {0x23, kestrova_break_handler},           // Ctrl-C from DOS
+    {0x24, kestrova_critical_error_handler},  // critical error
+};
+constexpr size_t kHandlerCount = sizeof(kHandlers) / sizeof(kHandlers[0]);
+
+dos::FarPointer vectorsFound[kHandlerCount];
+bool vectorsSaved = false;
+
+// DOS answers "fail" from 3.10 on.
+bool DosKnowsFail() {
+  DosVersion version = GetDosVersion();
+  return version.major > 3 || (version.major == 3 && version.minor >= 10);
+}
+
+// What our critical-error handler saw during a DOS call that may reach a
+// device: cleared before it, taken after it.
+void ClearCriticalError() { kestrova_critical_failed = 0; }
+
+void TakeCriticalError(DeviceStatus& status) {
+  status.failed = kestrova_critical_failed != 0;
+  status.errorCode = kestrova_critical_code;
+  status.characterDevice = kestrova_critical_character_device != 0;
+  kestrova_critical_failed = 0;
 }
 
 bool HandleIsConsole(uint16_t handle, uint16_t consoleBit) {
@@ -53,15 +131,14 @@ uint16_t SkipEntry(uint16_t segment, uint16_t offset) {
 }  // namespace
 
 DosVersion GetDosVersion() {
-  uint16_t version = dos::GetVersion();
-  return {uint8_t(version), uint8_t(version >> 8)};
+  dos::Version version = dos::GetVersion();
+  return {version.major, version.minor};
 }
 
+static_assert(dos::kCommandTailLimit <= kCommandTailCapacity);
+
 size_t GetCommandTail(uint8_t* bytes) {
-  for (uint16_t i = 0; i < kCommandTailCapacity; ++i) {
-    bytes[i] = PspByte(uint16_t(dos::kPspCommandTail + i));
-  }
-  return kCommandTailCapacity;
+  return dos::ReadCommandTail(reinterpret_cast<char*>(bytes));
 }
 
 // A name longer than EXEC takes is refused, never cut short.
@@ -95,17 +172,17 @@ bool GetBreakChecking() { return dos::GetBreakChecking(); }
 void SetBreakChecking(bool on) { dos::SetBreakChecking(on); }
 
 bool StandardInputIsConsole() {
-  return HandleIsConsole(kStandardInput, dos::kDeviceIsConsoleInput);
+  return HandleIsConsole(dos::kStandardInput, dos::kDeviceIsConsoleInput);
 }
 
 bool StandardOutputIsConsole() {
-  return HandleIsConsole(kStandardOutput, dos::kDeviceIsConsoleOutput);
+  return HandleIsConsole(dos::kStandardOutput, dos::kDeviceIsConsoleOutput);
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
-  dos_platform::ClearCriticalError();
-  dos::DosResult result = dos::Read(kStandardInput, &byte, 1);
-  dos_platform::TakeCriticalError(status);
+  ClearCriticalError();
+  dos::DosResult result = dos::Read(dos::kStandardInput, &byte, 1);
+  TakeCriticalError(status);
   // A read that fails without a critical error (a closed handle) ends the
   // input as its end would.
   return !result.failed && result.registers.ax == 1;
@@ -114,9 +191,9 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
 // DOS reports a full disk only by writing fewer bytes than asked.
 WriteResult WriteHandle(uint16_t handle, const uint8_t* bytes, size_t count,
                         DeviceStatus& status) {
-  dos_platform::ClearCriticalError();
+  ClearCriticalError();
   dos::DosResult result = dos::Write(handle, bytes, uint16_t(count));
-  dos_platform::TakeCriticalError(status);
+  TakeCriticalError(status);
   if (status.failed) return WriteResult::kWritten;
   if (result.failed) return WriteResult::kFailed;
   return result.registers.ax < count ? WriteResult::kDiskFull
@@ -125,18 +202,18 @@ WriteResult WriteHandle(uint16_t handle, const uint8_t* bytes, size_t count,
 
 WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
                                 DeviceStatus& status) {
-  return WriteHandle(kStandardOutput, bytes, count, status);
+  return WriteHandle(dos::kStandardOutput, bytes, count, status);
 }
 
 // Through the handle rather than function 02h, so that a short write to a
 // redirected file is seen.
 WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
-  return WriteHandle(kStandardOutput, &character, 1, status);
+  return WriteHandle(dos::kStandardOutput, &character, 1, status);
 }
 
 void WriteStandardError(const uint8_t* bytes, size_t count) {
   DeviceStatus ignored{};
-  (void)WriteHandle(kStandardError, bytes, count, ignored);
+  (void)WriteHandle(dos::kStandardError, bytes, count, ignored);
 }
 
 // Waits on the BIOS tick count. The difference of the low words stays right
@@ -161,12 +238,28 @@ void EndProcess(uint8_t exitCode) {
   dos::Exit(exitCode);
 }
 
-namespace dos_platform {
+void InstallHandlers() {
+  if (!vectorsSaved) {
+    for (size_t i = 0; i < kHandlerCount; ++i) {
+      vectorsFound[i] = dos::GetVector(kHandlers[i].vector);
+    }
+    kestrova_critical_answer = DosKnowsFail() ? 3 : 0;
+    vectorsSaved = true;
+  }
+  for (const HandlerRow& row : kHandlers) {
+    dos::SetVector(row.vector,
+                   {dos::Near(reinterpret_cast<const void*>(row.handler)),
+                    dos::CodeSegment()});
+  }
+}
+
+void RestoreHandlers() {
+  if (!vectorsSaved) return;
+  for (size_t i = 0; i < kHandlerCount; ++i) {
+    dos::SetVector(kHandlers[i].vector, vectorsFound[i]);
+  }
+}
 
 void RecordStartState() { pageFound = dos::GetVideoMode().page; }
-
-uint8_t PageFound() { return pageFound; }
-
-}  // namespace dos_platform
 
 }  // namespace platform

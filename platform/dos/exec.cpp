@@ -1,10 +1,13 @@
 // Running a program through EXEC (int 21h AX=4B00h), with the memory that
 // the run does not need given back for it and taken again afterwards.
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_platform.h"
+#include "platform/dos/memory.h"
+#include "platform/platform.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/psp.h"
 
 extern "C" {
-// Paragraphs from the PSP to the end of the stack (platform/dos/com.ld).
+// Paragraphs from the PSP to the end of the stack (toolchain/dos/com.ld).
 extern const char __image_paragraphs[];
 }
 
@@ -16,38 +19,22 @@ namespace {
 constexpr uint8_t kBlankFcb[16] = {0,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                    ' ', ' ', ' ', ' ', 0,   0,   0,   0};
 
-// The child's tail: a length byte, at most 127 bytes, a carriage return.
-constexpr size_t kTailLimit = 127;
+// The child's tail: a length byte, the tail, a carriage return.
 struct CommandTail {
   uint8_t length;
-  uint8_t bytes[kTailLimit + 1];
+  uint8_t bytes[dos::kCommandTailLimit + 1];
 };
 static_assert(sizeof(CommandTail) == 129);
 
-// A memory control block: 'M', or 'Z' for the last; its size in paragraphs
-// is the word at offset 3; the next block follows it.
-constexpr uint8_t kMiddleBlock = 'M';
-constexpr uint8_t kLastBlock = 'Z';
-constexpr uint16_t kBlockSize = 3;
-// More blocks than conventional memory can hold means a loop.
-constexpr unsigned kMostBlocks = 0xA000;
-
 bool MemoryChainIsIntact() {
-  uint16_t segment = dos::FirstMemoryBlock();
-  for (unsigned count = 0; count < kMostBlocks; ++count) {
-    uint8_t kind = dos::PeekByte(segment, 0);
-    if (kind == kLastBlock) return true;
-    if (kind != kMiddleBlock) return false;
-    segment = uint16_t(segment + dos::PeekWord(segment, kBlockSize) + 1);
-  }
-  return false;
+  return dos::WalkMemoryChain([](uint16_t) {});
 }
 
 uint16_t ImageParagraphs() { return dos::Near(__image_paragraphs); }
 
 // The size of our block now, from its memory control block.
 uint16_t BlockParagraphs() {
-  return dos::PeekWord(uint16_t(dos::CodeSegment() - 1), kBlockSize);
+  return dos::PeekWord(uint16_t(dos::CodeSegment() - 1), dos::kBlockSize);
 }
 
 // Resizes our block; false only when DOS finds the chain damaged.
@@ -68,7 +55,7 @@ dos::FarPointer Here(const void* address) {
 
 ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
   CommandTail childTail{};
-  if (length > kTailLimit) length = kTailLimit;
+  if (length > dos::kCommandTailLimit) length = dos::kCommandTailLimit;
   childTail.length = uint8_t(length);
   for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
   childTail.bytes[length] = '\r';
@@ -84,7 +71,7 @@ ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
-  if (!dos_platform::HeapIsIntact()) return ProgramResult::kHeapDamaged;
+  if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   uint16_t paragraphsHeld = BlockParagraphs();
   if (!MemoryChainIsIntact() || !ResizeBlock(ImageParagraphs())) {
     return ProgramResult::kArenaDamaged;
@@ -93,7 +80,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
   if (!MemoryChainIsIntact() || !ResizeBlock(paragraphsHeld)) {
     return ProgramResult::kArenaDamaged;
   }
-  if (!dos_platform::HeapIsIntact()) return ProgramResult::kHeapDamaged;
+  if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;
 }
 

@@ -1,20 +1,16 @@
 // KCOMMAND.COM's standard output and input and the screen size, through
 // DOS handles so that both follow redirection.
-#include "platform/dos/dos_calls.h"
-#include "shell/dos/shell_dos_calls.h"
 #include "shell/shell_platform.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/video.h"
 
 namespace shell {
 
 namespace {
 
-constexpr uint16_t kStandardInput = 0;
-constexpr uint16_t kStandardOutput = 1;
-
-constexpr uint16_t kBiosColumns = 0x4A;
-
 [[nodiscard]] bool InputIsDevice() {
-  dos::DosResult information = dos::GetDeviceInformation(kStandardInput);
+  dos::DosResult information = dos::GetDeviceInformation(dos::kStandardInput);
   return !information.failed &&
          (information.registers.dx & dos::kHandleIsDevice) != 0;
 }
@@ -26,7 +22,7 @@ bool WriteOutput(ByteView view) {
   size_t count = view.length();
   while (count > 0) {
     uint16_t chunk = count > 0x8000 ? 0x8000 : uint16_t(count);
-    dos::DosResult written = dos::Write(kStandardOutput, bytes, chunk);
+    dos::DosResult written = dos::Write(dos::kStandardOutput, bytes, chunk);
     // Fewer bytes than asked means a full disk.
     if (written.failed || written.registers.ax != chunk) return false;
     bytes += chunk;
@@ -39,12 +35,12 @@ bool WriteOutput(ByteView view) {
 // file one byte through the handle, which tells the end of the input.
 int ReadKey() {
   if (InputIsDevice()) {
-    uint8_t key = shell_dos::ReadInputByte();
-    if (key == 0) (void)shell_dos::ReadInputByte();  // the scan code
+    uint8_t key = dos::ReadInputByte();
+    if (key == 0) (void)dos::ReadInputByte();  // the scan code
     return key;
   }
   uint8_t byte;
-  dos::DosResult read = dos::Read(kStandardInput, &byte, 1);
+  dos::DosResult read = dos::Read(dos::kStandardInput, &byte, 1);
   if (read.failed || read.registers.ax == 0) return kEndOfInput;
   return byte;
 }
@@ -52,7 +48,7 @@ int ReadKey() {
 unsigned ScreenRows() { return dos::ScreenRows(); }
 
 unsigned ScreenColumns() {
-  return dos::PeekWord(dos::kBiosDataSegment, kBiosColumns);
+  return dos::PeekWord(dos::kBiosDataSegment, dos::kBiosColumns);
 }
 
 }  // namespace shell

@@ -2,9 +2,9 @@
 // attribute but the volume label, in a transfer area of our own; the core
 // filters the entries. The header comes from the current drive and
 // directory, the volume label's own FindFirst and the drive's free space.
-#include "platform/dos/dos_calls.h"
-#include "shell/dos/shell_dos_calls.h"
+#include "common/ascii.h"
 #include "shell/shell_platform.h"
+#include "toolchain/dos/dos.h"
 
 namespace shell {
 
@@ -18,7 +18,7 @@ constexpr uint16_t kLabelOnly = 0x08;
 // is left for the tail's longest argument and the "\*.*" we add.
 constexpr size_t kPathCapacity = 136;
 
-shell_dos::FindData transferArea;
+dos::FindData transferArea;
 char pattern[kPathCapacity];
 char directory[kPathCapacity];
 char label[12];
@@ -29,15 +29,10 @@ bool searchEnded;
   return byte == '\\' || byte == '/' || byte == ':';
 }
 
-[[nodiscard]] char UpperCase(char byte) {
-  return byte >= 'a' && byte <= 'z' ? char(byte - 0x20) : byte;
-}
-
 // Appends `count` bytes of `text` to `target` (NUL-terminated), within
 // kPathCapacity; false when it does not fit.
 bool Append(char* target, const char* text, size_t count) {
-  size_t length = 0;
-  while (target[length] != 0) ++length;
+  size_t length = common::Length(target);
   if (length + count >= kPathCapacity) return false;
   for (size_t i = 0; i < count; ++i) target[length + i] = text[i];
   target[length + count] = 0;
@@ -45,9 +40,7 @@ bool Append(char* target, const char* text, size_t count) {
 }
 
 bool AppendString(char* target, const char* text) {
-  size_t count = 0;
-  while (text[count] != 0) ++count;
-  return Append(target, text, count);
+  return Append(target, text, common::Length(text));
 }
 
 [[nodiscard]] bool HasWildcard(const char* path, size_t length) {
@@ -59,8 +52,8 @@ bool AppendString(char* target, const char* text) {
 
 // The drive's letter: the one named in the path, else the current one.
 [[nodiscard]] char DriveOf(const char* path, size_t length) {
-  if (length >= 2 && path[1] == ':') return UpperCase(path[0]);
-  return char('A' + shell_dos::CurrentDrive());
+  if (length >= 2 && path[1] == ':') return common::ToUpper(path[0]);
+  return char('A' + dos::CurrentDrive());
 }
 
 // Drops "." and folds ".." in `directory` ("C:\\..." from offset 2), so
@@ -98,7 +91,7 @@ bool FullDirectory(char drive, const char* part, size_t length) {
   directory[3] = 0;
   if (length == 0 || (part[0] != '\\' && part[0] != '/')) {
     char current[65] = {};
-    if (!shell_dos::GetCurrentDirectory(uint8_t(drive - 'A' + 1), current)) {
+    if (!dos::GetCurrentDirectory(uint8_t(drive - 'A' + 1), current)) {
       return false;
     }
     if (!AppendString(directory, current)) return false;
@@ -111,7 +104,8 @@ bool FullDirectory(char drive, const char* part, size_t length) {
   if (!Append(directory, part, length)) return false;
   size_t end = 0;
   for (; directory[end] != 0; ++end) {
-    directory[end] = directory[end] == '/' ? '\\' : UpperCase(directory[end]);
+    directory[end] =
+        directory[end] == '/' ? '\\' : common::ToUpper(directory[end]);
   }
   if (end > 3 && directory[end - 1] == '\\') directory[end - 1] = 0;
   FoldDotParts();
@@ -122,7 +116,7 @@ bool FullDirectory(char drive, const char* part, size_t length) {
 // puts a dot after its eighth character, which is not part of it.
 void FindLabel(char drive, ListingHeader& header) {
   char root[] = {drive, ':', '\\', '*', '.', '*', 0};
-  if (shell_dos::FindFirst(root, kLabelOnly).failed) return;
+  if (dos::FindFirst(root, kLabelOnly).failed) return;
   if ((transferArea.attributes & kVolumeLabel) == 0) return;
   size_t length = 0;
   for (size_t i = 0; transferArea.name[i] != 0 && length < 11; ++i) {
@@ -134,7 +128,7 @@ void FindLabel(char drive, ListingHeader& header) {
 }
 
 void FindFreeSpace(char drive, ListingHeader& header) {
-  dos::Registers space = shell_dos::FreeSpace(uint8_t(drive - 'A' + 1));
+  dos::Registers space = dos::FreeSpace(uint8_t(drive - 'A' + 1));
   header.hasBytesFree = space.ax != 0xFFFF;
   header.bytesFree = uint64_t(space.ax) * space.bx * space.cx;
 }
@@ -144,12 +138,12 @@ void FindFreeSpace(char drive, ListingHeader& header) {
   searchEnded = search.failed;
   if (!search.failed) return OpenResult::kOpened;
   switch (search.registers.ax) {
-    case shell_dos::kErrorFileNotFound:
-    case shell_dos::kErrorNoMoreFiles:
+    case dos::kErrorFileNotFound:
+    case dos::kErrorNoMoreFiles:
       return OpenResult::kOpened;
-    case shell_dos::kErrorPathNotFound:
+    case dos::kErrorPathNotFound:
       return OpenResult::kPathNotFound;
-    case shell_dos::kErrorAccessDenied:
+    case dos::kErrorAccessDenied:
       return OpenResult::kAccessDenied;
     default:
       return OpenResult::kFailed;
@@ -166,10 +160,9 @@ void FindFreeSpace(char drive, ListingHeader& header) {
     if (!Append(pattern, "\\", 1)) return false;
   }
   if (!AppendString(pattern, "*.*")) return false;
-  search = shell_dos::FindFirst(pattern, kEveryEntry);
-  return !search.failed ||
-         search.registers.ax == shell_dos::kErrorFileNotFound ||
-         search.registers.ax == shell_dos::kErrorNoMoreFiles;
+  search = dos::FindFirst(pattern, kEveryEntry);
+  return !search.failed || search.registers.ax == dos::kErrorFileNotFound ||
+         search.registers.ax == dos::kErrorNoMoreFiles;
 }
 
 // The length of the directory part of a file or pattern path.
@@ -188,7 +181,7 @@ OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
   const size_t length = pathView.length();
   header = ListingHeader{};
   if (length + 5 >= kPathCapacity) return OpenResult::kFailed;
-  shell_dos::SetTransferArea(&transferArea);
+  dos::SetTransferArea(&transferArea);
   char drive = DriveOf(path, length);
   FindLabel(drive, header);
   FindFreeSpace(drive, header);
@@ -196,7 +189,7 @@ OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
   dos::DosResult search{};
   if (HasWildcard(path, length) || !SearchAsDirectory(path, length, search)) {
     part = DirectoryPartOf(path, length);
-    search = shell_dos::FindFirst(path, kEveryEntry);
+    search = dos::FindFirst(path, kEveryEntry);
   }
   if (!FullDirectory(drive, path, part)) return OpenResult::kFailed;
   header.directory = ByteView::OfString(directory);
@@ -207,17 +200,17 @@ OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
 NextResult NextEntry(DirectoryEntry& entry) {
   if (!entryPending) {
     if (searchEnded) return NextResult::kEnd;
-    dos::DosResult next = shell_dos::FindNext();
+    dos::DosResult next = dos::FindNext();
     if (next.failed) {
       searchEnded = true;
-      return next.registers.ax == shell_dos::kErrorNoMoreFiles ||
-                     next.registers.ax == shell_dos::kErrorFileNotFound
+      return next.registers.ax == dos::kErrorNoMoreFiles ||
+                     next.registers.ax == dos::kErrorFileNotFound
                  ? NextResult::kEnd
                  : NextResult::kFailed;
     }
   }
   entryPending = false;
-  const shell_dos::FindData& found = transferArea;
+  const dos::FindData& found = transferArea;
   size_t nameLength = 0;
   while (nameLength < sizeof found.name && found.name[nameLength] != 0)
     ++nameLength;

@@ -3,8 +3,10 @@
 // Run before and after a program, and as COMSPEC (then the tail is the
 // command line the program handed over), it shows what the program left
 // and what a child sees. "DOSSTATE ON" or "DOSSTATE OFF" sets BREAK instead.
-#include "platform/dos/start.h"
-#include "tests/dos/helpers/helper_calls.h"
+#include "common/ascii.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/start.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ void AppendString(char*& out, const char* text) {
   while (tail[i] == ' ') ++i;
   unsigned j = 0;
   for (; word[j] != 0; ++i, ++j) {
-    if ((tail[i] & ~0x20) != word[j]) return false;
+    if (common::ToUpper(tail[i]) != word[j]) return false;
   }
   return tail[i] == 0 || tail[i] == ' ';
 }
@@ -34,8 +36,8 @@ void AppendString(char*& out, const char* text) {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[128];
-  helper::ReadCommandTail(tail);
+  char tail[dos::kCommandTailLimit + 1];
+  tail[dos::ReadCommandTail(tail)] = 0;
   if (TailIs(tail, "ON") || TailIs(tail, "OFF")) {
     dos::SetBreakChecking(TailIs(tail, "ON"));
     dos::Exit(0);
@@ -55,13 +57,12 @@ extern "C" [[noreturn]] void DosMain() {
   AppendString(out, " |");
   AppendString(out, tail);
   AppendString(out, "\r\n");
-  *out = 0;
 
-  dos::DosResult file = helper::OpenFileForWriting("STATE.TXT");
-  if (file.failed) file = helper::CreateFile("STATE.TXT");
+  dos::DosResult file = dos::OpenFileForWriting("STATE.TXT");
+  if (file.failed) file = dos::CreateFile("STATE.TXT");
   if (file.failed) dos::Exit(2);
-  helper::SeekToEnd(file.registers.ax);
-  helper::WriteString(file.registers.ax, line);
-  helper::CloseFile(file.registers.ax);
+  dos::SeekToEnd(file.registers.ax);
+  (void)dos::Write(file.registers.ax, line, uint16_t(out - line));
+  dos::CloseFile(file.registers.ax);
   dos::Exit(0);
 }

@@ -10,8 +10,13 @@
 //
 // The file: "KSCR", mode, columns, rows, active page, cursor row and column
 // (from 0), then rows x columns cells of character and attribute.
-#include "platform/dos/start.h"
-#include "tests/dos/helpers/helper_calls.h"
+#include "common/ascii.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/keyboard.h"
+#include "toolchain/dos/memory.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/start.h"
+#include "toolchain/dos/video.h"
 
 extern "C" {
 // Filled by TakeSnapshot: the BIOS data area and 16 KiB of video memory
@@ -83,12 +88,6 @@ KeyboardHook:
 
 namespace {
 
-constexpr uint16_t kBiosMode = 0x49;
-constexpr uint16_t kBiosColumns = 0x4A;
-constexpr uint16_t kBiosRowsLessOne = 0x84;
-constexpr uint16_t kBiosCursors = 0x50;
-constexpr uint16_t kBiosPage = 0x62;
-
 // The name (first word of `tail`, from `position`) as a string in `word`.
 unsigned CopyWord(const char* tail, unsigned position, char* word) {
   while (tail[position] == ' ') ++position;
@@ -113,7 +112,7 @@ unsigned CopyWord(const char* tail, unsigned position, char* word) {
     ++length;
   }
   childTail[0] = length;
-  childTail[1 + length] = '\r';
+  childTail[1 + length] = common::kCarriageReturn;
   uint16_t segment = dos::CodeSegment();
   dos::ExecParameters block = {
       0,
@@ -127,33 +126,33 @@ unsigned CopyWord(const char* tail, unsigned position, char* word) {
       0x16, {dos::Near(reinterpret_cast<const void*>(&KeyboardHook)), segment});
   uint16_t error = dos::Execute(program, block);
   dos::SetVector(0x16, oldKeyboardHandler);
-  return error != 0 ? 255 : helper::ChildExitCode();
+  return error != 0 ? 255 : dos::ChildExitCode();
 }
 
 void WriteSnapshot(const char* name) {
   uint8_t header[10] = {'K', 'S', 'C', 'R'};
-  header[4] = snapshotBios[kBiosMode];
-  header[5] = snapshotBios[kBiosColumns];
-  header[6] =
-      uint8_t(dos::HasEgaOrVga() ? snapshotBios[kBiosRowsLessOne] + 1 : 25);
-  uint8_t page = snapshotBios[kBiosPage];
+  header[4] = snapshotBios[dos::kBiosVideoMode];
+  header[5] = snapshotBios[dos::kBiosColumns];
+  header[6] = uint8_t(
+      dos::HasEgaOrVga() ? snapshotBios[dos::kBiosRowsLessOne] + 1 : 25);
+  uint8_t page = snapshotBios[dos::kBiosActivePage];
   header[7] = page;
-  header[8] = snapshotBios[kBiosCursors + 2 * page + 1];
-  header[9] = snapshotBios[kBiosCursors + 2 * page];
+  header[8] = snapshotBios[dos::kBiosCursors + 2 * page + 1];
+  header[9] = snapshotBios[dos::kBiosCursors + 2 * page];
   uint16_t cellBytes = uint16_t(header[5] * header[6] * 2);
   if (cellBytes > sizeof snapshotCells) cellBytes = sizeof snapshotCells;
-  dos::DosResult file = helper::CreateFile(name);
+  dos::DosResult file = dos::CreateFile(name);
   if (file.failed) dos::Exit(254);
   (void)dos::Write(file.registers.ax, header, sizeof header);
   (void)dos::Write(file.registers.ax, snapshotCells, cellBytes);
-  helper::CloseFile(file.registers.ax);
+  dos::CloseFile(file.registers.ax);
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[128];
-  helper::ReadCommandTail(tail);
+  char tail[dos::kCommandTailLimit + 1];
+  tail[dos::ReadCommandTail(tail)] = 0;
   char name[128];
   char program[128];
   unsigned position = CopyWord(tail, 0, name);

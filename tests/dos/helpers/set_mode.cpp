@@ -1,8 +1,11 @@
 // SETMODE: sets a BIOS video mode before a test run. "SETMODE 1" gives
 // 40 columns; "SETMODE 3 43" and "SETMODE 3 50" give 80 columns with 43 or
 // 50 rows on a VGA (350 or 400 scan lines, then the 8x8 font).
-#include "platform/dos/start.h"
-#include "tests/dos/helpers/helper_calls.h"
+#include "common/ascii.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/start.h"
+#include "toolchain/dos/video.h"
 
 namespace {
 
@@ -11,7 +14,7 @@ namespace {
 [[nodiscard]] unsigned ReadNumber(const char* text, unsigned& position) {
   while (text[position] == ' ') ++position;
   unsigned value = 0;
-  while (text[position] >= '0' && text[position] <= '9') {
+  while (common::IsDigit(uint8_t(text[position]))) {
     value = value * 10 + unsigned(text[position++] - '0');
   }
   return value;
@@ -20,14 +23,14 @@ namespace {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[128];
-  helper::ReadCommandTail(tail);
+  char tail[dos::kCommandTailLimit + 1];
+  tail[dos::ReadCommandTail(tail)] = 0;
   unsigned position = 0;
   unsigned mode = ReadNumber(tail, position);
   unsigned rows = ReadNumber(tail, position);
-  if (rows == 43) helper::SelectScanLines(1);
-  if (rows == 50) helper::SelectScanLines(2);
+  if (rows == 43) dos::SelectScanLines(1);
+  if (rows == 50) dos::SelectScanLines(2);
   dos::SetVideoMode(uint8_t(mode));
-  if (rows == 43 || rows == 50) helper::LoadSmallFont();
+  if (rows == 43 || rows == 50) dos::LoadSmallFont();
   dos::Exit(0);
 }

@@ -2,8 +2,11 @@
 // as if they had been typed ahead. "^" and a character give that control
 // key (^M Enter, ^C Ctrl-C, ^[ Esc, ^^ a "^"); every other byte is typed as
 // itself. Exit code 1 when the buffer (15 keys) is full.
-#include "platform/dos/start.h"
-#include "tests/dos/helpers/helper_calls.h"
+#include "common/ascii.h"
+#include "toolchain/dos/dos.h"
+#include "toolchain/dos/keyboard.h"
+#include "toolchain/dos/psp.h"
+#include "toolchain/dos/start.h"
 
 namespace {
 
@@ -37,16 +40,16 @@ constexpr KeyRow kKeyRows[] = {
 // their own.
 [[nodiscard]] uint16_t ControlKey(char letter) {
   uint8_t character = uint8_t(letter) & 0x1F;
-  if (character == '\r') return 0x1C0D;
-  if (character == 0x1B) return 0x011B;
+  if (character == common::kCarriageReturn) return 0x1C0D;
+  if (character == common::kEscape) return 0x011B;
   return uint16_t(ScanCode(char(letter | 0x20)) << 8 | character);
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[128];
-  helper::ReadCommandTail(tail);
+  char tail[dos::kCommandTailLimit + 1];
+  tail[dos::ReadCommandTail(tail)] = 0;
   // DOS passes the blank that separates the name from the tail.
   unsigned i = tail[0] == ' ' ? 1 : 0;
   for (; tail[i] != 0; ++i) {
@@ -59,7 +62,7 @@ extern "C" [[noreturn]] void DosMain() {
     } else {
       key = uint16_t(ScanCode(tail[i]) << 8 | uint8_t(tail[i]));
     }
-    if (!helper::StoreKeystroke(key)) dos::Exit(1);
+    if (!dos::StoreKeystroke(key)) dos::Exit(1);
   }
   dos::Exit(0);
 }

@@ -1,7 +1,7 @@
 // int 21h AX=4B00h as one small routine: DOS 2.x destroys every register in
 // EXEC, so the stack and the caller's registers are saved where the routine
 // finds them again through CS.
-#include "platform/dos/dos_calls.h"
+#include "toolchain/dos/dos.h"
 
 extern "C" {
 uint32_t kestrova_exec_stack;

@@ -1,6 +1,6 @@
-// The 64-bit division that gcc calls on a 386 for the core's uint64_t sizes.
-// The C library's versions are 32-bit code, so KCOMMAND.COM has its own:
-// shift and subtract, one quotient bit a step.
+// The 64-bit division that gcc calls on a 386 for uint64_t values.
+// The C library's versions are 32-bit code, so the .COM programs have their
+// own: shift and subtract, one quotient bit a step.
 #include <stdint.h>
 
 namespace {

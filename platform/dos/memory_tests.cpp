@@ -5,15 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos/dos_platform.h"
+#include "platform/dos/memory.h"
+#include "platform/platform.h"
 
 namespace {
 
 using platform::AllocateMemory;
+using platform::HeapIsIntact;
+using platform::kHeapArenaSize;
+using platform::kHeapHeaderSize;
 using platform::ReleaseMemory;
-using platform::dos_platform::HeapIsIntact;
-using platform::dos_platform::kHeapArenaSize;
-using platform::dos_platform::kHeapHeaderSize;
 
 // The heap is one static arena: every test gives back all it takes.
 class DosHeapTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 // It is plain 16-bit code; the compiled C++ runs in gcc's -m16 mode, which
 // pushes 32-bit return addresses, hence calll. ESP is set whole because
 // that code addresses the stack through ESP.
-#include "platform/dos/start.h"
+#include "toolchain/dos/start.h"
 
 asm(R"(
     .section .text.com_entry, "ax"

@@ -4,19 +4,21 @@
 // Blocks lie end to end over a static arena; each starts with a header
 // whose magic word tells a free block from a used one, so a walk from the
 // start finds any header that something overwrote.
-#include "platform/dos/dos_platform.h"
+#include "platform/dos/memory.h"
+
+#include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
-constexpr size_t kArenaSize = dos_platform::kHeapArenaSize;
+constexpr size_t kArenaSize = kHeapArenaSize;
 
 struct BlockHeader {
   uint16_t magic;
   uint16_t size;  // of the whole block, header included
 };
-static_assert(sizeof(BlockHeader) == dos_platform::kHeapHeaderSize);
+static_assert(sizeof(BlockHeader) == kHeapHeaderSize);
 
 constexpr uint16_t kFreeMagic = 0xF7EE;
 constexpr uint16_t kUsedMagic = 0xA55D;
@@ -80,8 +82,6 @@ void ReleaseMemory(void* memory) {
   if (block->magic == kUsedMagic) block->magic = kFreeMagic;
 }
 
-namespace dos_platform {
-
 bool HeapIsIntact() {
   if (!arenaReady) return true;
   size_t offset = 0;
@@ -91,7 +91,5 @@ bool HeapIsIntact() {
   }
   return offset == kArenaSize;
 }
-
-}  // namespace dos_platform
 
 }  // namespace platform

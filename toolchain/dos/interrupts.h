@@ -1,0 +1,114 @@
+// The three ways into the BIOS and DOS: interrupts 10h (video), 16h
+// (keyboard) and 21h (DOS). Every call in video.h, keyboard.h, dos.h,
+// memory.h and psp.h goes through one of them, so the register rules of an
+// interrupt are written once, beside its entry point.
+//
+// The code is built with gcc -m16: it runs in real mode with CS=DS=ES=SS,
+// and gcc assumes ES=DS and never uses FS (memory.h reaches far memory
+// through FS). Each entry point is always inlined: it is a few
+// instructions, fewer than a call with its register set-up.
+#pragma once
+
+#include <stdint.h>
+
+namespace dos {
+
+// The general registers of a BIOS or DOS call, in and out.
+struct Registers {
+  uint16_t ax;
+  uint16_t bx;
+  uint16_t cx;
+  uint16_t dx;
+};
+
+// int 10h: AX, BX, CX, DX in and out. Some BIOSes destroy BP and DS in
+// int 10h, so both are saved around it.
+[[gnu::always_inline]] inline Registers CallVideo(Registers registers) {
+  asm volatile("push %%bp\n\tpushw %%ds\n\tint $0x10\n\tpopw %%ds\n\tpop %%bp"
+               : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                 "+d"(registers.dx)
+               :
+               : "cc", "memory");
+  return registers;
+}
+
+// What int 16h gives back: AX, and the zero flag (set by AH=01h/11h when no
+// key is waiting).
+struct KeyboardResult {
+  uint16_t ax;
+  bool zero;
+};
+
+// int 16h: AX in and out, CX in (a keystroke to store), the zero flag out.
+[[gnu::always_inline]] inline KeyboardResult CallKeyboard(uint16_t ax,
+                                                          uint16_t cx) {
+  bool zero;
+  asm volatile("int $0x16" : "+a"(ax), "=@ccz"(zero) : "c"(cx) : "memory");
+  return {ax, zero};
+}
+
+// The result of a DOS call: the registers out, and the carry flag, which
+// DOS sets on error (then AX holds the DOS error code).
+struct DosResult {
+  Registers registers;
+  bool failed;
+};
+
+// int 21h: AX, BX, CX, DX in and out, the carry flag out; DS, ES and SI are
+// ours and untouched.
+[[gnu::always_inline]] inline DosResult CallDos(Registers registers) {
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                 "+d"(registers.dx), "=@ccc"(failed)
+               :
+               : "memory");
+  return {registers, failed};
+}
+
+// The registers that a few DOS calls take or return beyond AX to DX.
+struct SegmentRegisters {
+  uint16_t si;  // in: an offset in DS
+  uint16_t ds;  // in: a segment for DS:DX or DS:SI
+  uint16_t es;  // in and out: a segment for ES:BX
+};
+
+// int 21h as above, with SI, DS and ES in and ES out. DS and ES are saved
+// around the call, since gcc assumes both are ours. ES is loaded before DS
+// changes, while a memory operand still means our own segment; one
+// register carries DS in and ES out.
+[[gnu::always_inline]] inline DosResult CallDos(Registers registers,
+                                                SegmentRegisters& segments) {
+  bool failed;
+  uint16_t segment = segments.ds;
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\tmovw %[es], %%es\n\tmovw %[segment], "
+      "%%ds\n\t"
+      "int $0x21\n\tmovw %%es, %[segment]\n\tpopw %%es\n\tpopw %%ds"
+      : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+        "+d"(registers.dx), [segment] "+r"(segment), "=@ccc"(failed)
+      : [es] "rm"(segments.es), "S"(segments.si)
+      : "memory");
+  segments.es = segment;
+  return {registers, failed};
+}
+
+// Our own segment (CS=DS=ES=SS in a .COM program).
+[[nodiscard, gnu::always_inline]] inline uint16_t CodeSegment() {
+  uint16_t segment;
+  asm("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+// The 16-bit offset of something in our own segment, for DS:DX arguments.
+[[nodiscard, gnu::always_inline]] inline uint16_t Near(const void* address) {
+  return uint16_t(reinterpret_cast<uintptr_t>(address));
+}
+
+struct FarPointer {
+  uint16_t offset;
+  uint16_t segment;
+};
+static_assert(sizeof(FarPointer) == 4);
+
+}  // namespace dos

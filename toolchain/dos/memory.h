@@ -1,0 +1,93 @@
+// Memory outside our own segment, and DOS's memory blocks.
+//
+//   int 21h AH=4Ah  resize memory block
+//   int 21h AH=52h  list of lists (first memory control block)
+#pragma once
+
+#include <stdint.h>
+
+#include "toolchain/dos/interrupts.h"
+
+namespace dos {
+
+// ---- Far memory, through FS ------------------------------------------------
+
+[[nodiscard, gnu::always_inline]] inline uint8_t PeekByte(uint16_t segment,
+                                                          uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%%bx), %0"
+               : "=q"(value)
+               : "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
+[[nodiscard, gnu::always_inline]] inline uint16_t PeekWord(uint16_t segment,
+                                                           uint16_t offset) {
+  uint16_t value;
+  asm volatile("movw %1, %%fs\n\tmovw %%fs:(%%bx), %0"
+               : "=r"(value)
+               : "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
+[[gnu::always_inline]] inline void PokeWord(uint16_t segment, uint16_t offset,
+                                            uint16_t value) {
+  asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%%bx)"
+               :
+               : "r"(segment), "b"(offset), "r"(value)
+               : "memory");
+}
+
+// The BIOS data area.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+
+// ---- Memory blocks ---------------------------------------------------------
+
+// int 21h AH=4Ah: resize the memory block at ES to BX paragraphs. On
+// failure AX is the error (7 arena trashed, 8 too little memory, 9 bad
+// block) and BX the most that is available.
+[[nodiscard, gnu::always_inline]] inline DosResult ResizeMemory(
+    uint16_t segment, uint16_t paragraphs) {
+  SegmentRegisters segments{0, CodeSegment(), segment};
+  return CallDos({0x4A00, paragraphs, 0, 0}, segments);
+}
+constexpr uint16_t kErrorArenaTrashed = 7;
+constexpr uint16_t kErrorNotEnoughMemory = 8;
+
+// A memory control block, in the paragraph before the memory it describes:
+// 'M', or 'Z' for the last; the owner's PSP; the size in paragraphs. The
+// next block follows the memory.
+constexpr uint8_t kMiddleBlock = 'M';
+constexpr uint8_t kLastBlock = 'Z';
+constexpr uint16_t kBlockOwner = 1;
+constexpr uint16_t kBlockSize = 3;
+// More blocks than conventional memory can hold means a loop.
+constexpr unsigned kMostBlocks = 0xA000;
+
+// int 21h AH=52h: the list of lists at ES:BX; the word before it is the
+// segment of the first memory control block.
+[[nodiscard, gnu::always_inline]] inline uint16_t FirstMemoryBlock() {
+  SegmentRegisters segments{0, CodeSegment(), 0};
+  uint16_t bx = CallDos({0x5200, 0, 0, 0}, segments).registers.bx;
+  return PeekWord(segments.es, uint16_t(bx - 2));
+}
+
+// Calls visit(segment) for each memory control block from the first; true
+// when the chain ends with a last block, false when a block is damaged or
+// the chain never ends.
+template <typename Visit>
+[[nodiscard]] bool WalkMemoryChain(Visit visit) {
+  uint16_t segment = FirstMemoryBlock();
+  for (unsigned count = 0; count < kMostBlocks; ++count) {
+    uint8_t kind = PeekByte(segment, 0);
+    if (kind != kMiddleBlock && kind != kLastBlock) return false;
+    visit(segment);
+    if (kind == kLastBlock) return true;
+    segment = uint16_t(segment + PeekWord(segment, kBlockSize) + 1);
+  }
+  return false;
+}
+
+}  // namespace dos

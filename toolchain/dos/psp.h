@@ -1,0 +1,38 @@
+// The program segment prefix: in a .COM program, offset 0 of our own
+// segment.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "common/ascii.h"
+#include "toolchain/dos/interrupts.h"
+#include "toolchain/dos/memory.h"
+
+namespace dos {
+
+constexpr uint16_t kPspParent = 0x16;       // the parent's PSP
+constexpr uint16_t kPspEnvironment = 0x2C;  // segment of the environment
+constexpr uint16_t kPspFirstFcb = 0x5C;
+constexpr uint16_t kPspSecondFcb = 0x6C;
+constexpr uint16_t kPspCommandTail = 0x81;
+
+// The tail runs from 81h up to a carriage return, within the 127 bytes
+// before the PSP's end; a parent may fill them all and leave out the
+// carriage return.
+constexpr size_t kCommandTailLimit = 127;
+
+// Copies the command tail up to its carriage return into `bytes` (room for
+// kCommandTailLimit); its length.
+inline size_t ReadCommandTail(char* bytes) {
+  uint16_t segment = CodeSegment();
+  size_t length = 0;
+  for (; length < kCommandTailLimit; ++length) {
+    uint8_t byte = PeekByte(segment, uint16_t(kPspCommandTail + length));
+    if (byte == common::kCarriageReturn) break;
+    bytes[length] = char(byte);
+  }
+  return length;
+}
+
+}  // namespace dos
