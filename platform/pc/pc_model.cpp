@@ -1,9 +1,11 @@
 #include "platform/pc/pc_model.h"
 
+#include "common/ascii.h"
+
 namespace pc {
 
 namespace {
-constexpr uint8_t kBlank = 0x20;
+using common::kSpace;
 constexpr uint8_t kDefaultAttribute = 0x07;
 
 // Modes whose width the BIOS fixes: 0 and 1 are 40 columns, 2, 3 and 7 are 80.
@@ -28,7 +30,7 @@ Screen::Screen(uint8_t columns, uint8_t rows, uint8_t mode,
       rows_(rows),
       mode_(mode),
       cells_(size_t(columns) * rows,
-             Cell{kBlank, kDefaultAttribute, content == StartContent::kBlank}) {
+             Cell{kSpace, kDefaultAttribute, content == StartContent::kBlank}) {
 }
 
 const Cell& Screen::at(uint8_t row, uint8_t column) const {
@@ -46,7 +48,7 @@ void Screen::SetMode(uint8_t mode) {
     columns_ = uint8_t(width);
     cells_.assign(size_t(columns_) * rows_, Cell{});
   }
-  for (Cell& each : cells_) each = Cell{kBlank, kDefaultAttribute, true};
+  for (Cell& each : cells_) each = Cell{kSpace, kDefaultAttribute, true};
   cursor = {0, 0};
   rowScrolls_.push_back({0, uint8_t(rows_ - 1), 0});
 }
@@ -65,7 +67,7 @@ void Screen::ScrollUp(uint8_t lines, platform::Window window,
         cell(uint8_t(row), uint8_t(column)) =
             cell(uint8_t(source), uint8_t(column));
       } else {
-        cell(uint8_t(row), uint8_t(column)) = Cell{kBlank, attribute, true};
+        cell(uint8_t(row), uint8_t(column)) = Cell{kSpace, attribute, true};
       }
     }
   }
@@ -97,16 +99,15 @@ void Screen::Teletype(uint8_t character) {
   if (cursor.row >= rows_) cursor.row = uint8_t(rows_ - 1);
   if (cursor.column >= columns_) cursor.column = uint8_t(columns_ - 1);
   switch (character) {
-    case 0x07:
-      ++bells;
+    case common::kBell:
       return;
-    case 0x08:
+    case common::kBackspace:
       if (cursor.column > 0) --cursor.column;
       return;
-    case 0x0A:
+    case common::kLineFeed:
       TeletypeNewLine();
       return;
-    case 0x0D:
+    case common::kCarriageReturn:
       cursor.column = 0;
       return;
     default:

@@ -17,11 +17,6 @@ struct Cell {
   // False for a cell whose content nobody wrote since start: on the host that
   // is whatever the terminal showed before Kestrova ran.
   bool known;
-
-  bool operator==(const Cell& other) const {
-    return character == other.character && attribute == other.attribute &&
-           known == other.known;
-  }
 };
 
 // A scroll of whole rows, kept so that the host can scroll the terminal too.
@@ -35,8 +30,6 @@ enum class StartContent { kBlank, kUnknown };
 
 class Screen {
  public:
-  static constexpr uint8_t kMonochromeMode = 7;
-
   Screen(uint8_t columns, uint8_t rows, uint8_t mode, StartContent content);
 
   [[nodiscard]] uint8_t columns() const { return columns_; }
@@ -62,7 +55,6 @@ class Screen {
 
   // Whole-row scrolls since the last call, oldest first.
   std::vector<RowScroll> TakeRowScrolls();
-  unsigned bells = 0;
 
  private:
   Cell& cell(uint8_t row, uint8_t column);

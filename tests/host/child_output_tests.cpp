@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/child_output.h"
+#include "platform/vt/child_output.h"
 
-namespace host {
+namespace vt {
 namespace {
 
 struct OutputRow {
@@ -62,4 +62,4 @@ TEST(ChildOutput, TabStopsAtTheLastColumn) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace vt

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/cp437.h"
+#include <deque>
+#include <string>
 
-namespace host {
+#include "platform/vt/cp437.h"
+#include "platform/vt/standard_input.h"
+
+namespace vt {
 namespace {
 
 TEST(Cp437, EveryByteBut0And20hHasItsOwnGlyphAndComesBack) {
@@ -47,16 +51,17 @@ TEST(Cp437, CharactersWithoutAFormAreRefused) {
   EXPECT_FALSE(ByteOf(U'日', byte));
 }
 
-TEST(Utf8Decoder, CharactersCutAnywhereAndBrokenOnes) {
-  Utf8Decoder decoder;
-  std::u32string decoded;
-  for (char each : std::string("a\xC3\xA9\xE2\x94\x8C\xC3z\xFF")) {
-    char32_t characters[2];
-    int count = decoder.Feed(uint8_t(each), characters);
-    decoded.append(characters, characters + count);
+// Standard input arrives a byte at a time; what is broken or has no CP437
+// form is dropped, and never takes the byte after it along.
+TEST(InputConverter, CharactersCutAnywhereAndBrokenOnes) {
+  InputConverter converter;
+  std::deque<uint8_t> converted;
+  for (char each : std::string("a\xC3\xA9\xE2\x94\x8C\xC3z\xFF"
+                               "\xC0\xAF\xED\xA0\x80\xE2\r€.")) {
+    converter.Feed(uint8_t(each), converted);
   }
-  EXPECT_EQ(decoded, std::u32string(U"aé┌\uFFFDz\uFFFD"));
+  EXPECT_EQ(std::string(converted.begin(), converted.end()), "a\x82\xDAz\r.");
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace vt

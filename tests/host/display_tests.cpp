@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/host/cp437.h"
-#include "platform/host/display.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/display.h"
 
-namespace host {
+namespace vt {
 namespace {
 
 class DisplayTest : public ::testing::Test {
@@ -113,4 +113,4 @@ TEST_F(DisplayTest, NothingChangedWritesNothingAndTheCursorShapeShowsOrHides) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace vt

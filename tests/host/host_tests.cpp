@@ -436,10 +436,10 @@ TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
     bool searchMode;
   };
   const Case cases[] = {
-      {{"/S"}, true},       {{"/s"}, true},         {{"", "/S"}, true},
-      {{" /S"}, true},      {{"/S "}, false},       {{"/S", "x"}, false},
-      {{"/S", ""}, false},  {{"\t/S"}, false},      {{"/ S"}, false},
-      {{"-S"}, false},      {{"\xC3\xA9/S"}, false}, {{}, false},
+      {{"/S"}, true},      {{"/s"}, true},          {{"", "/S"}, true},
+      {{" /S"}, true},     {{"/S "}, false},        {{"/S", "x"}, false},
+      {{"/S", ""}, false}, {{"\t/S"}, false},       {{"/ S"}, false},
+      {{"-S"}, false},     {{"\xC3\xA9/S"}, false}, {{}, false},
   };
   for (const Case& each : cases) {
     std::vector<std::string> arguments = {Kestrova()};
@@ -451,7 +451,8 @@ TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
     EXPECT_EQ(RunWithoutTerminal(arguments, "x\r\n12345", output, {"COMSPEC"}),
               0);
     EXPECT_EQ(Contains(output, kPrompt), each.searchMode)
-        << ::testing::PrintToString(each.arguments) << "\n" << output;
+        << ::testing::PrintToString(each.arguments) << "\n"
+        << output;
   }
 }
 

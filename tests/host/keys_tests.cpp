@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/keys.h"
+#include "platform/vt/keys.h"
 
-namespace host {
+namespace vt {
 namespace {
 
 struct KeyRow {
@@ -42,7 +42,11 @@ const KeyRow kKeyRows[] = {
     {"\x1b\r\x1b\x7f", {0x1C00, 0x0E00}},
     {"\x1b\x1b", {0x011B, 0x011B}},
     {"é┌", {0x0082, 0x00DA}},
-    {"€a", {0x1E61}},                            // no CP437 form: dropped
+    {"€a", {0x1E61}},                    // no CP437 form: dropped
+    {"\xC3\r\xE2\r", {0x1C0D, 0x1C0D}},  // broken: Enter kept
+    {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80"
+     "b",
+     {0x3062}},                                  // not UTF-8
     {"\x1b[99~b\x1b[?1;2cb", {0x3062, 0x3062}},  // unknown: dropped whole
 };
 
@@ -93,4 +97,4 @@ TEST(KeyDecoder, KeystrokesHandedToAChildDecodeToThemselves) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace vt

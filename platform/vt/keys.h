@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace host {
+namespace vt {
 
 // Turns the bytes a terminal sends into keystrokes (scan code << 8 |
 // character code). Bytes arrive in pieces, so an unfinished sequence waits
@@ -32,4 +32,4 @@ class KeyDecoder {
 // The bytes a terminal sends for a keystroke; empty when none.
 [[nodiscard]] std::string BytesOfKeystroke(platform::Keystroke keystroke);
 
-}  // namespace host
+}  // namespace vt

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace vt {
 
 // The glyph of a CP437 byte as drawn on a PC screen: 0x01-0x1F and 0x7F are
 // their graphic forms, 0x00 is blank.
@@ -22,19 +22,4 @@ void AppendGlyph(uint8_t byte, std::string& utf8);
 // form for it.
 [[nodiscard]] bool ByteOf(char32_t character, uint8_t& byte);
 
-// A UTF-8 decoder fed one byte at a time, for input that arrives in pieces.
-class Utf8Decoder {
- public:
-  static constexpr char32_t kMalformed = 0xFFFD;
-
-  // The characters that `byte` completes, 0 to 2 of them: a byte that cuts
-  // a character short gives kMalformed for it before its own.
-  [[nodiscard]] int Feed(uint8_t byte, char32_t (&characters)[2]);
-  [[nodiscard]] bool InsideCharacter() const { return remaining_ != 0; }
-
- private:
-  char32_t partial_ = 0;
-  int remaining_ = 0;
-};
-
-}  // namespace host
+}  // namespace vt

@@ -6,11 +6,11 @@
 //   ESC [ r                        scrolling region back to the whole screen
 //   LF                             at the region's bottom: scroll it one row
 //   ESC [ ? 25 l, ESC [ ? 25 h     cursor hidden, shown (DECTCEM)
-#include "platform/host/display.h"
+#include "platform/vt/display.h"
 
-#include "platform/host/cp437.h"
+#include "platform/vt/cp437.h"
 
-namespace host {
+namespace vt {
 
 namespace {
 
@@ -138,4 +138,4 @@ void Display::PlaceCursor(const pc::Screen& screen) {
   cursorVisible_ = visible;
 }
 
-}  // namespace host
+}  // namespace vt

@@ -1,10 +1,13 @@
-#include "platform/host/cp437.h"
+#include "platform/vt/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace host {
+#include "common/ascii.h"
+#include "common/utf8.h"
+
+namespace vt {
 
 namespace {
 
@@ -50,9 +53,6 @@ constexpr char32_t kGlyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
     0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-
 using GlyphIndex = std::array<std::pair<char32_t, uint8_t>, 256>;
 
 // The table turned round, sorted by character, for the way back.
@@ -73,23 +73,15 @@ const GlyphIndex& IndexByGlyph() {
 char32_t GlyphOf(uint8_t byte) { return kGlyphs[byte]; }
 
 void AppendGlyph(uint8_t byte, std::string& utf8) {
-  char32_t glyph = kGlyphs[byte];
-  if (glyph < 0x80) {
-    utf8 += char(glyph);
-  } else if (glyph < 0x800) {
-    utf8 += char(0xC0 | (glyph >> 6));
-    utf8 += char(0x80 | (glyph & 0x3F));
-  } else {
-    utf8 += char(0xE0 | (glyph >> 12));
-    utf8 += char(0x80 | ((glyph >> 6) & 0x3F));
-    utf8 += char(0x80 | (glyph & 0x3F));
-  }
+  uint8_t encoded[common::utf8::kLongest];
+  size_t length = common::utf8::Encode(kGlyphs[byte], encoded);
+  utf8.append(reinterpret_cast<const char*>(encoded), length);
 }
 
 std::string TextToUtf8(const uint8_t* bytes, size_t count) {
   std::string utf8;
   for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == kCarriageReturn || bytes[i] == kLineFeed) {
+    if (bytes[i] == common::kCarriageReturn || bytes[i] == common::kLineFeed) {
       utf8 += char(bytes[i]);
     } else {
       AppendGlyph(bytes[i], utf8);
@@ -111,30 +103,4 @@ bool ByteOf(char32_t character, uint8_t& byte) {
   return true;
 }
 
-int Utf8Decoder::Feed(uint8_t byte, char32_t (&characters)[2]) {
-  if (remaining_ > 0 && (byte & 0xC0) == 0x80) {
-    partial_ = partial_ << 6 | (byte & 0x3F);
-    if (--remaining_ > 0) return 0;
-    characters[0] = partial_;
-    return 1;
-  }
-  int count = 0;
-  if (remaining_ > 0) {
-    remaining_ = 0;
-    characters[count++] = kMalformed;
-  }
-  if (byte < 0x80) {
-    characters[count++] = byte;
-  } else if ((byte & 0xE0) == 0xC0) {
-    partial_ = byte & 0x1F, remaining_ = 1;
-  } else if ((byte & 0xF0) == 0xE0) {
-    partial_ = byte & 0x0F, remaining_ = 2;
-  } else if ((byte & 0xF8) == 0xF0) {
-    partial_ = byte & 0x07, remaining_ = 3;
-  } else {
-    characters[count++] = kMalformed;
-  }
-  return count;
-}
-
-}  // namespace host
+}  // namespace vt

@@ -1,21 +1,20 @@
-#include "platform/host/child_output.h"
+#include "platform/vt/child_output.h"
 
-namespace host {
+#include "common/ascii.h"
+#include "platform/vt/cp437.h"
+
+namespace vt {
 
 namespace {
 
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kEscape = 0x1B;
+using common::kBell;
+using common::kEscape;
 constexpr int kTabWidth = 8;
 
 // The bytes that the teletype acts on instead of drawing them.
 bool IsTeletypeControl(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed ||
-         byte == kCarriageReturn;
+  return byte == kBell || byte == common::kBackspace ||
+         byte == common::kLineFeed || byte == common::kCarriageReturn;
 }
 
 }  // namespace
@@ -28,8 +27,8 @@ void ChildOutput::FeedByte(uint8_t byte) {
   switch (state_) {
     case State::kText: {
       char32_t characters[2];
-      int decoded = decoder_.Feed(byte, characters);
-      for (int i = 0; i < decoded; ++i) FeedCharacter(characters[i]);
+      size_t decoded = decoder_.Feed(byte, characters);
+      for (size_t i = 0; i < decoded; ++i) FeedCharacter(characters[i]);
       return;
     }
     case State::kEscape:
@@ -75,7 +74,7 @@ void ChildOutput::FeedCharacter(char32_t character) {
     state_ = State::kEscape;
     return;
   }
-  if (character == kTab) {
+  if (character == common::kTab) {
     ExpandTab();
     return;
   }
@@ -116,4 +115,4 @@ void ChildOutput::PutByte(uint8_t byte) {
   screen_.Write(at, &byte, 1, screen_.at(at.row, at.column).attribute);
 }
 
-}  // namespace host
+}  // namespace vt

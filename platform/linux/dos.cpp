@@ -1,18 +1,21 @@
 // DOS of the Linux machine: the command tail from the arguments, the
 // environment, standard input and output, and the end of the process.
 #include <errno.h>
-#include <limits.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 
-#include "platform/host/cp437.h"
-#include "platform/host/host.h"
+#include "platform/linux/machine.h"
+#include "platform/linux/program_folder.h"
+#include "platform/linux/terminal.h"
+#include "platform/pc/pc_model.h"
 #include "platform/platform.h"
+#include "platform/vt/command_tail.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/standard_input.h"
 
 // The start of the executable's image, placed by the GNU linker.
 extern "C" char __executable_start;
@@ -23,10 +26,6 @@ namespace {
 
 // The DOS that the services see: new enough for everything they use.
 constexpr DosVersion kReportedVersion{7, 10};
-// DOS keeps at most 126 characters of a command tail before its CR.
-constexpr size_t kTailCharacters = 126;
-constexpr uint8_t kCarriageReturn = 0x0D;
-
 // DOS critical-error codes for the write failures of a host.
 constexpr uint8_t kWriteProtected = 0x00;
 constexpr uint8_t kUnknownUnit = 0x01;
@@ -49,7 +48,7 @@ uint8_t WriteFailureCode(int error) {
 WriteResult WriteOut(int descriptor, const std::string& bytes,
                      DeviceStatus& status) {
   status = {};
-  if (host::WriteAll(descriptor, bytes)) return WriteResult::kWritten;
+  if (platform_linux::WriteAll(descriptor, bytes)) return WriteResult::kWritten;
   switch (errno) {
     case ENOSPC:
     case EDQUOT:
@@ -82,13 +81,7 @@ class StandardInput {
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) Fail(status, kReadFault);
       if (count <= 0) return false;
-      char32_t characters[2];
-      int decoded = decoder_.Feed(raw, characters);
-      for (int i = 0; i < decoded; ++i) {
-        uint8_t cp437 = 0;
-        // What has no CP437 form is dropped.
-        if (host::ByteOf(characters[i], cp437)) ready_.push_back(cp437);
-      }
+      converter_.Feed(raw, ready_);
     }
     byte = ready_.front();
     ready_.pop_front();
@@ -96,7 +89,7 @@ class StandardInput {
   }
 
  private:
-  host::Utf8Decoder decoder_;
+  vt::InputConverter converter_;
   std::deque<uint8_t> ready_;
 };
 
@@ -105,22 +98,7 @@ class StandardInput {
 DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
-  size_t length = 0;
-  for (const std::string& argument : host::Arguments()) {
-    std::string tail = " " + argument;
-    host::Utf8Decoder decoder;
-    for (char raw : tail) {
-      char32_t characters[2];
-      int decoded = decoder.Feed(uint8_t(raw), characters);
-      for (int i = 0; i < decoded && length < kTailCharacters; ++i) {
-        uint8_t cp437 = '?';
-        (void)host::ByteOf(characters[i], cp437);
-        bytes[length++] = cp437;
-      }
-    }
-  }
-  bytes[length++] = kCarriageReturn;
-  return length;
+  return vt::CommandTailOf(platform_linux::Arguments(), bytes);
 }
 
 // Linux holds a value of any length, so nothing is ever too long here.
@@ -131,17 +109,8 @@ EnvironmentValue FindEnvironment(const char* name) {
 }
 
 const char* DefaultInterpreter() {
-  static std::string interpreter = [] {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string directory = ".";
-    if (length > 0) {
-      directory.assign(path, size_t(length));
-      directory.erase(
-          directory.rfind('/') == std::string::npos ? 0 : directory.rfind('/'));
-    }
-    return directory + "/kcommand";
-  }();
+  static const std::string interpreter =
+      platform_linux::ProgramFolder() + "/kcommand";
   return interpreter.c_str();
 }
 
@@ -154,10 +123,10 @@ void InstallHandlers() {}
 void RestoreHandlers() {}
 
 bool StandardInputIsConsole() {
-  return host::HasTerminal() && isatty(STDIN_FILENO);
+  return platform_linux::TheTerminal().IsOpen() && isatty(STDIN_FILENO);
 }
 bool StandardOutputIsConsole() {
-  return host::HasTerminal() && isatty(STDOUT_FILENO);
+  return platform_linux::TheTerminal().IsOpen() && isatty(STDOUT_FILENO);
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
@@ -167,7 +136,7 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
 
 WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
                                 DeviceStatus& status) {
-  return WriteOut(STDOUT_FILENO, host::TextToUtf8(bytes, count), status);
+  return WriteOut(STDOUT_FILENO, vt::TextToUtf8(bytes, count), status);
 }
 
 WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
@@ -176,16 +145,16 @@ WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
     pc::TheScreen().Teletype(character);
     return WriteResult::kWritten;
   }
-  return WriteOut(STDOUT_FILENO, host::TextToUtf8(&character, 1), status);
+  return WriteOut(STDOUT_FILENO, vt::TextToUtf8(&character, 1), status);
 }
 
 void WriteStandardError(const uint8_t* bytes, size_t count) {
   DeviceStatus ignored{};
-  (void)WriteOut(STDERR_FILENO, host::TextToUtf8(bytes, count), ignored);
+  (void)WriteOut(STDERR_FILENO, vt::TextToUtf8(bytes, count), ignored);
 }
 
 void Pause(unsigned milliseconds) {
-  host::Flush();
+  platform_linux::Flush();
   timespec pause{time_t(milliseconds / 1000),
                  long(milliseconds % 1000) * 1000000L};
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
@@ -200,9 +169,6 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(offset & 0xFFFF);
 }
 
-void EndProcess(uint8_t exitCode) { host::EndMachine(exitCode); }
-
-void* AllocateMemory(size_t size) { return std::malloc(size); }
-void ReleaseMemory(void* block) { std::free(block); }
+void EndProcess(uint8_t exitCode) { platform_linux::EndMachine(exitCode); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/pc/pc_model.h"
 
-namespace host {
+namespace vt {
 
 class Display {
  public:
@@ -51,4 +51,4 @@ class Display {
 // The SGR sequence for a PC attribute byte.
 [[nodiscard]] std::string SgrOf(uint8_t attribute);
 
-}  // namespace host
+}  // namespace vt

@@ -5,18 +5,20 @@
 //   ESC key            Alt with the key
 // Sequences written back for a child (BytesOfKeystroke):
 //   CSI final, CSI 1;m final, CSI n~, CSI n;m~, CSI Z, SS3 P-S, ESC key
-#include "platform/host/keys.h"
+#include "platform/vt/keys.h"
 
-#include "platform/host/cp437.h"
+#include "common/ascii.h"
+#include "common/utf8.h"
 #include "platform/pc/scan_codes.h"
+#include "platform/vt/cp437.h"
 
-namespace host {
+namespace vt {
 
 namespace {
 
 using platform::Keystroke;
 
-constexpr uint8_t kEscape = 0x1B;
+using common::kEscape;
 
 // A named key, how terminals send it, and its PC scan codes.
 //   final: the letter that ends CSI final / SS3 final (0: none)
@@ -100,7 +102,7 @@ Keystroke AsciiKeystroke(uint8_t byte, Modifier modifier) {
       return modifier == Modifier::kAlt ? key.withAlt : key.keystroke;
     }
   }
-  if (byte < 0x20) {
+  if (byte < common::kSpace) {
     uint8_t scan = pc::ScanCodeOf(uint8_t(byte + 0x40));
     return modifier == Modifier::kAlt ? Keystroke(scan << 8)
                                       : Keystroke(scan << 8 | byte);
@@ -165,7 +167,8 @@ Scan FindSequenceEnd(const std::string& bytes, size_t start, size_t& end) {
   for (end = start; end < bytes.size(); ++end) {
     auto byte = uint8_t(bytes[end]);
     if (byte >= 0x40 && byte <= 0x7E) return Scan::kComplete;
-    if (byte < 0x20) return Scan::kComplete;  // a broken sequence ends here
+    if (byte < common::kSpace)
+      return Scan::kComplete;  // a broken sequence ends here
   }
   return Scan::kUnfinished;
 }
@@ -182,29 +185,16 @@ Decoded Unfinished(size_t available, bool finished) {
   return finished ? Decoded{available, 0} : Decoded{0, 0};
 }
 
-// Bytes of length `length` of a UTF-8 character from its lead byte; 0 for a
-// byte that cannot lead one.
-size_t Utf8Length(uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
+// A character in UTF-8; one without a CP437 form is dropped.
 Decoded DecodeUtf8(const std::string& bytes, size_t at, bool finished) {
-  size_t length = Utf8Length(uint8_t(bytes[at]));
-  if (length == 0) return {1, 0};
-  if (bytes.size() - at < length)
-    return Unfinished(bytes.size() - at, finished);
-  char32_t character = uint8_t(bytes[at]) & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    auto byte = uint8_t(bytes[at + i]);
-    if ((byte & 0xC0) != 0x80) return {i, 0};
-    character = character << 6 | (byte & 0x3F);
-  }
+  common::utf8::Decoded character =
+      common::utf8::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at,
+                           bytes.size() - at, finished);
   uint8_t cp437 = 0;
-  if (!ByteOf(character, cp437)) return {length, 0};
-  return {length, pc::KeystrokeOf(cp437)};
+  if (character.length == 0 || !ByteOf(character.character, cp437)) {
+    return {character.length, 0};
+  }
+  return {character.length, pc::KeystrokeOf(cp437)};
 }
 
 // CSI or SS3 from `at`, the ESC; the parameters follow its two bytes.
@@ -214,7 +204,7 @@ Decoded DecodeSequence(const std::string& bytes, size_t at, bool finished) {
   if (FindSequenceEnd(bytes, start, end) == Scan::kUnfinished) {
     return Unfinished(bytes.size() - at, finished);
   }
-  if (uint8_t(bytes[end]) < 0x20) return {end - at, 0};
+  if (uint8_t(bytes[end]) < common::kSpace) return {end - at, 0};
   return {end + 1 - at,
           SequenceKeystroke(bytes.substr(start, end - start), bytes[end])};
 }
@@ -324,10 +314,10 @@ std::string BytesOfKeystroke(Keystroke keystroke) {
   }
   // Terminals send DEL for the Backspace key.
   if (keystroke == 0x0E08) return "\x7f";
-  if (character < 0x20) return std::string(1, char(character));
+  if (character < common::kSpace) return std::string(1, char(character));
   std::string bytes;
   AppendGlyph(character, bytes);
   return bytes;
 }
 
-}  // namespace host
+}  // namespace vt

@@ -1,9 +1,9 @@
 // kestrova for Linux: the terminal is the PC's screen and keyboard.
 #include "app/program.h"
-#include "platform/host/host.h"
+#include "platform/linux/machine.h"
 
 int main(int argc, char** argv) {
-  host::RecordArguments(argc, argv);
-  host::StartMachine();
+  platform_linux::RecordArguments(argc, argv);
+  platform_linux::StartMachine();
   app::RunKestrova();
 }

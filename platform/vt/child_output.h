@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-#include "platform/host/cp437.h"
+#include "common/utf8.h"
 #include "platform/pc/pc_model.h"
 
-namespace host {
+namespace vt {
 
 class ChildOutput {
  public:
@@ -34,8 +34,8 @@ class ChildOutput {
   void PutByte(uint8_t byte);
 
   pc::Screen& screen_;
-  Utf8Decoder decoder_;
+  common::utf8::StreamDecoder decoder_;
   State state_ = State::kText;
 };
 
-}  // namespace host
+}  // namespace vt

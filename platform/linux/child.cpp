@@ -1,0 +1,146 @@
+#include "platform/linux/child.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/pc/pc_model.h"
+#include "platform/vt/command_tail.h"
+
+extern char** environ;
+
+namespace platform_linux {
+
+namespace {
+
+using platform::ProgramResult;
+
+// Signals whose handling a child must not inherit.
+constexpr int kResetInChild[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
+                                 SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGABRT, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU};
+
+// In the child, between fork() and exec: its terminal, default signal
+// handling, then the program; on failure errno goes back through `report`.
+[[noreturn]] void Execute(const Command& command, int terminal, int report,
+                          const sigset_t& mask) {
+  if (terminal >= 0) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    for (int handle = 0; handle < 3; ++handle) dup2(terminal, handle);
+  }
+  for (int signal : kResetInChild) ::signal(signal, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  execve(command.argv[0], command.argv.data(), command.envp.data());
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+Command MakeCommand(const char* program, const uint8_t* tail, size_t length) {
+  Command command;
+  command.words.push_back(program);
+  for (std::string& word : vt::ArgumentWordsOf(tail, length)) {
+    command.words.push_back(std::move(word));
+  }
+  const pc::Screen& screen = pc::TheScreen();
+  for (char** each = environ; *each != nullptr; ++each) {
+    if (std::strncmp(*each, "LINES=", 6) != 0 &&
+        std::strncmp(*each, "COLUMNS=", 8) != 0) {
+      command.environment.emplace_back(*each);
+    }
+  }
+  command.environment.push_back("LINES=" + std::to_string(screen.rows()));
+  command.environment.push_back("COLUMNS=" + std::to_string(screen.columns()));
+  for (std::string& word : command.words) command.argv.push_back(&word[0]);
+  command.argv.push_back(nullptr);
+  for (std::string& entry : command.environment) {
+    command.envp.push_back(&entry[0]);
+  }
+  command.envp.push_back(nullptr);
+  return command;
+}
+
+bool OpenPseudoTerminal(PseudoTerminal& pty) {
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.master < 0) return false;
+  if (grantpt(pty.master) == 0 && unlockpt(pty.master) == 0) {
+    const char* name = ptsname(pty.master);
+    if (name != nullptr) pty.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (pty.slave < 0) {
+    close(pty.master);
+    return false;
+  }
+  const pc::Screen& screen = pc::TheScreen();
+  winsize size{};
+  size.ws_row = screen.rows();
+  size.ws_col = screen.columns();
+  ioctl(pty.slave, TIOCSWINSZ, &size);
+  tcsetattr(pty.slave, TCSANOW, &TheTerminal().originalSettings());
+  fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+ProgramResult ResultOfError(int error) {
+  return error == ENOMEM || error == EAGAIN ? ProgramResult::kOutOfMemory
+                                            : ProgramResult::kCannotStart;
+}
+
+pid_t StartChild(const Command& command, int terminal, ProgramResult& result) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result = ResultOfError(errno);
+    return -1;
+  }
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    Execute(command, terminal, report[1], previous);
+  }
+  int forkError = errno;
+  if (child > 0) SetRunningChild(child);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    result = ResultOfError(forkError);
+    return -1;
+  }
+  // The report pipe closes on a successful exec, so an empty read means the
+  // program runs.
+  int error = 0;
+  ssize_t count;
+  while ((count = read(report[0], &error, sizeof error)) < 0 &&
+         errno == EINTR) {
+  }
+  close(report[0]);
+  if (count == sizeof error) {
+    Reap(child);
+    result = ResultOfError(error);
+    return -1;
+  }
+  return child;
+}
+
+void Reap(pid_t child) {
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  SetRunningChild(0);
+}
+
+}  // namespace platform_linux

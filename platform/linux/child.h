@@ -1,0 +1,49 @@
+// Starting the command interpreter as a child process, directly (never
+// through /bin/sh), on a pseudo-terminal of the screen's size or on our own
+// standard handles, and waiting for it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform_linux {
+
+// The child's argument words and environment, made before fork() because
+// the child may only make async-signal-safe calls.
+struct Command {
+  std::vector<std::string> words;
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+// `program` with the words of `tail`, and our environment with LINES and
+// COLUMNS of the PC screen.
+[[nodiscard]] Command MakeCommand(const char* program, const uint8_t* tail,
+                                  size_t length);
+
+// The pseudo-terminal a child runs on: the screen's size, and the settings
+// our own terminal had before raw mode.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+};
+[[nodiscard]] bool OpenPseudoTerminal(PseudoTerminal& pty);
+
+// Starts the child. With a `terminal` descriptor it runs in a session of
+// its own with that terminal as its standard handles; with -1 it shares
+// ours. Returns its pid, or -1 with `result` set when it could not start.
+[[nodiscard]] pid_t StartChild(const Command& command, int terminal,
+                               platform::ProgramResult& result);
+
+// Waits for the child's end.
+void Reap(pid_t child);
+
+// What errno says about a child that could not start.
+[[nodiscard]] platform::ProgramResult ResultOfError(int error);
+
+}  // namespace platform_linux

@@ -1,0 +1,169 @@
+#include "platform/linux/machine.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/pc/pc_model.h"
+#include "platform/vt/display.h"
+#include "platform/vt/keys.h"
+#include "platform/vt/terminal_checks.h"
+
+namespace platform_linux {
+
+namespace {
+
+// Without a terminal the screen is the usual one, in memory only.
+constexpr uint8_t kMemoryColumns = 80;
+constexpr uint8_t kMemoryRows = 25;
+constexpr uint8_t kColourTextMode = 3;
+
+// How long a key wait sits in poll(): short enough for a busy poll loop to
+// feel instant, long enough for it to use next to no processor time.
+constexpr int kKeyWaitMilliseconds = 20;
+// How long the rest of an escape sequence may take to arrive.
+constexpr int kSequenceMilliseconds = 30;
+
+struct Machine {
+  std::unique_ptr<pc::Screen> screen;
+  pc::Keyboard keyboard;
+  vt::KeyDecoder decoder;
+  std::unique_ptr<vt::Display> display;
+  std::vector<std::string> arguments;
+};
+
+Machine& machine() {
+  static Machine theMachine;
+  return theMachine;
+}
+
+void StartInMemory() {
+  machine().screen = std::make_unique<pc::Screen>(
+      kMemoryColumns, kMemoryRows, kColourTextMode, pc::StartContent::kBlank);
+}
+
+void StartOnTerminal() {
+  Terminal& terminal = TheTerminal();
+  vt::TerminalSize size{80, 25};
+  if (!terminal.ReadSize(size)) size = {80, 25};
+  if (!vt::HoldsTheTitleScreen(size)) {
+    std::fprintf(stderr,
+                 "kestrova: the terminal is %d columns by %d rows; it needs "
+                 "at least %d columns and %d rows.\n",
+                 size.columns, size.rows, vt::kLeastColumns, vt::kLeastRows);
+    std::exit(1);
+  }
+  vt::ScreenSize screen = vt::ScreenSizeOf(size);
+  terminal.EnterRawMode();
+  InstallSignalHandlers();
+  machine().screen = std::make_unique<pc::Screen>(
+      screen.columns, screen.rows, kColourTextMode, pc::StartContent::kUnknown);
+  machine().display =
+      std::make_unique<vt::Display>(screen.columns, screen.rows);
+  platform::CursorPosition reported{0, 0};
+  std::string typedAhead;
+  bool answered = terminal.AskCursorPosition(reported, typedAhead);
+  machine().screen->cursor = vt::StartingCursor(answered, reported, screen);
+  AddTerminalInput(typedAhead);
+}
+
+// Reads what the terminal has sent, waiting up to `milliseconds` for it.
+// False when nothing came.
+bool ReadTerminal(int milliseconds) {
+  std::string bytes = TheTerminal().Read(milliseconds);
+  machine().decoder.Add(bytes.data(), bytes.size());
+  return !bytes.empty();
+}
+
+void DecodeKeys(bool finished) {
+  std::vector<platform::Keystroke> keys;
+  machine().decoder.Decode(finished, keys);
+  for (platform::Keystroke each : keys) machine().keyboard.Push(each);
+}
+
+// Nothing can arrive without a terminal; the wait only keeps a caller's
+// loop from spinning.
+void Sleep(int milliseconds) {
+  timespec pause{0, long(milliseconds) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+void RecordArguments(int count, char** arguments) {
+  for (int i = 1; i < count; ++i)
+    machine().arguments.emplace_back(arguments[i]);
+}
+
+const std::vector<std::string>& Arguments() { return machine().arguments; }
+
+void StartMachine() {
+  if (TheTerminal().Open()) {
+    StartOnTerminal();
+  } else {
+    StartInMemory();
+  }
+}
+
+void Flush() {
+  if (!machine().display) return;
+  std::string update = machine().display->Update(*machine().screen);
+  if (!update.empty()) TheTerminal().Write(update);
+}
+
+void ForgetTerminalCursor() {
+  if (machine().display) machine().display->ForgetCursor();
+}
+
+std::string TakeTypeAhead() {
+  std::string bytes;
+  platform::Keystroke keystroke = 0;
+  while (machine().keyboard.Take(keystroke)) {
+    bytes += vt::BytesOfKeystroke(keystroke);
+  }
+  return bytes + machine().decoder.TakePending();
+}
+
+void AddTerminalInput(const std::string& bytes) {
+  machine().decoder.Add(bytes.data(), bytes.size());
+  DecodeKeys(false);
+}
+
+void EndMachine(int exitCode) {
+  Flush();
+  TheTerminal().GiveBack();
+  std::exit(exitCode);
+}
+
+}  // namespace platform_linux
+
+// The seam of the PC model: its screen, its keyboard, and keys gathered
+// from the terminal.
+namespace pc {
+
+Screen& TheScreen() { return *platform_linux::machine().screen; }
+Keyboard& TheKeyboard() { return platform_linux::machine().keyboard; }
+
+void GatherKeys(KeyWait wait) {
+  using namespace platform_linux;
+  Flush();
+  int milliseconds = wait == KeyWait::kWaitBriefly ? kKeyWaitMilliseconds : 0;
+  if (!TheTerminal().IsOpen()) {
+    if (milliseconds > 0) Sleep(milliseconds);
+    return;
+  }
+  bool got = ReadTerminal(milliseconds);
+  while (got && ReadTerminal(0)) {
+  }
+  DecodeKeys(false);
+  if (machine().decoder.HasUnfinished()) {
+    bool more = ReadTerminal(kSequenceMilliseconds);
+    DecodeKeys(!more);
+  }
+}
+
+}  // namespace pc

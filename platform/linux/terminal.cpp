@@ -1,0 +1,133 @@
+// Escape sequences written here:
+//   ESC [ 6 n     ask for the cursor position (DSR); the answer is
+//                 ESC [ row ; column R
+//   ESC 7         save the cursor (DECSC)
+//   ESC [ r       scrolling region back to the whole screen (DECSTBM)
+//   ESC 8         restore the cursor (DECRC)
+//   ESC [ 0 m     colours and attributes reset (SGR 0)
+//   ESC [ ? 25 h  cursor visible (DECTCEM)
+#include "platform/linux/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/linux/signals.h"
+
+namespace platform_linux {
+
+namespace {
+
+// Constant-initialised, so that a signal handler may use it at any time.
+Terminal theTerminal;
+
+// Long enough for a terminal across a slow link, short enough not to be
+// felt when nothing answers.
+constexpr int kCursorReportTimeout = 300;
+constexpr int kCursorReportPoll = 10;
+
+// The whole region back, with the cursor where it was; colours reset;
+// cursor visible.
+constexpr char kGiveBack[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?25h";
+
+}  // namespace
+
+Terminal& TheTerminal() { return theTerminal; }
+
+bool Terminal::Open() {
+  descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return descriptor_ >= 0;
+}
+
+bool Terminal::ReadSize(vt::TerminalSize& size) const {
+  winsize window{};
+  if (ioctl(descriptor_, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
+      window.ws_row == 0) {
+    return false;
+  }
+  size = {window.ws_col, window.ws_row};
+  return true;
+}
+
+void Terminal::EnterRawMode() {
+  if (!originalSaved_) {
+    if (tcgetattr(descriptor_, &original_) != 0) return;
+    originalSaved_ = true;
+  }
+  termios raw = original_;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSADRAIN, not TCSAFLUSH: keys typed ahead are kept.
+  tcsetattr(descriptor_, TCSADRAIN, &raw);
+}
+
+void Terminal::LeaveRawMode() {
+  if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &original_);
+}
+
+std::string Terminal::Read(int milliseconds) {
+  pollfd ready{descriptor_, POLLIN, 0};
+  if (poll(&ready, 1, milliseconds) <= 0) return "";
+  char bytes[4096];
+  ssize_t count = read(descriptor_, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return "";
+  if (count <= 0) EndAtOnce();
+  return std::string(bytes, size_t(count));
+}
+
+void Terminal::Write(const std::string& bytes) {
+  if (!WriteAll(descriptor_, bytes)) EndAtOnce();
+}
+
+bool Terminal::AskCursorPosition(platform::CursorPosition& position,
+                                 std::string& typedAhead) {
+  if (!WriteAll(descriptor_, vt::kCursorQuery)) return false;
+  std::string received;
+  for (int waited = 0; waited < kCursorReportTimeout;
+       waited += kCursorReportPoll) {
+    pollfd ready{descriptor_, POLLIN, 0};
+    if (poll(&ready, 1, kCursorReportPoll) <= 0) continue;
+    char bytes[256];
+    ssize_t count = read(descriptor_, bytes, sizeof bytes);
+    if (count <= 0) break;
+    received.append(bytes, size_t(count));
+    if (vt::TakeCursorReport(received, position)) {
+      typedAhead += received;
+      return true;
+    }
+  }
+  typedAhead += received;
+  return false;
+}
+
+void Terminal::GiveBack() {
+  if (descriptor_ < 0) return;
+  ssize_t ignored = write(descriptor_, kGiveBack, sizeof kGiveBack - 1);
+  (void)ignored;
+  if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &original_);
+}
+
+bool WriteAll(int descriptor, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t count =
+        write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) {
+      pollfd ready{descriptor, POLLOUT, 0};
+      poll(&ready, 1, 100);
+      continue;
+    }
+    if (count <= 0) return false;
+    written += size_t(count);
+  }
+  return true;
+}
+
+}  // namespace platform_linux

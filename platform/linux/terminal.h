@@ -1,0 +1,59 @@
+// The controlling terminal, owned by one object: its descriptor, the
+// settings it had and the raw mode we use, reading with a timeout, writing
+// everything, the cursor report, and giving it back on every way out.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/vt/terminal_checks.h"
+
+namespace platform_linux {
+
+class Terminal {
+ public:
+  // Opens /dev/tty; false when there is no terminal at all.
+  [[nodiscard]] bool Open();
+  [[nodiscard]] bool IsOpen() const { return descriptor_ >= 0; }
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+
+  [[nodiscard]] bool ReadSize(vt::TerminalSize& size) const;
+
+  // Raw mode: no echo, no signals from keys, no line editing, no flow
+  // control, no output processing. The terminal's own settings are kept for
+  // the way back and for a child's pseudo-terminal.
+  void EnterRawMode();
+  void LeaveRawMode();
+  [[nodiscard]] const termios& originalSettings() const { return original_; }
+
+  // What the terminal sent, waiting up to `milliseconds` for it; empty when
+  // nothing came. A terminal that hung up ends the program: nobody is left
+  // to type or to see.
+  [[nodiscard]] std::string Read(int milliseconds);
+  // Writes everything; a terminal that takes nothing more ends the program.
+  void Write(const std::string& bytes);
+
+  // Asks the terminal where its cursor is. Keys typed meanwhile are left in
+  // `typedAhead`. False when it does not answer in time.
+  [[nodiscard]] bool AskCursorPosition(platform::CursorPosition& position,
+                                       std::string& typedAhead);
+
+  // The terminal's own settings, colours reset and the cursor visible. Safe
+  // inside a signal handler.
+  void GiveBack();
+
+ private:
+  int descriptor_ = -1;
+  termios original_{};
+  bool originalSaved_ = false;
+};
+
+[[nodiscard]] Terminal& TheTerminal();
+
+// Writes everything to `descriptor`, resuming after interruptions; false on
+// a failure, with errno set.
+[[nodiscard]] bool WriteAll(int descriptor, const std::string& bytes);
+
+}  // namespace platform_linux

@@ -1,0 +1,52 @@
+#include "platform/vt/command_tail.h"
+
+#include "common/ascii.h"
+#include "common/utf8.h"
+#include "platform/platform.h"
+#include "platform/vt/cp437.h"
+
+namespace vt {
+
+namespace {
+
+// DOS keeps one byte of the tail for its CR.
+constexpr size_t kTailCharacters = platform::kCommandTailCapacity - 1;
+
+std::string TailToUtf8(const uint8_t* bytes, size_t count) {
+  std::string utf8;
+  for (size_t i = 0; i < count; ++i) AppendGlyph(bytes[i], utf8);
+  return utf8;
+}
+
+}  // namespace
+
+size_t CommandTailOf(const std::vector<std::string>& arguments,
+                     uint8_t* bytes) {
+  size_t length = 0;
+  for (const std::string& argument : arguments) {
+    std::string word = " " + argument;
+    const auto* text = reinterpret_cast<const uint8_t*>(word.data());
+    for (size_t at = 0; at < word.size() && length < kTailCharacters;) {
+      common::utf8::Decoded decoded =
+          common::utf8::Decode(text + at, word.size() - at, true);
+      uint8_t cp437 = '?';
+      (void)ByteOf(decoded.character, cp437);
+      bytes[length++] = cp437;
+      at += decoded.length;
+    }
+  }
+  bytes[length++] = common::kCarriageReturn;
+  return length;
+}
+
+std::vector<std::string> ArgumentWordsOf(const uint8_t* tail, size_t length) {
+  size_t blank = 0;
+  while (blank < length && tail[blank] != common::kSpace) ++blank;
+  std::vector<std::string> words = {TailToUtf8(tail, blank)};
+  if (blank < length) {
+    words.push_back(TailToUtf8(tail + blank + 1, length - blank - 1));
+  }
+  return words;
+}
+
+}  // namespace vt
