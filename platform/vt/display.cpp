@@ -21,8 +21,7 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBrightBit = 0x08;
 
-}  // namespace
-
+// The SGR sequence for a PC attribute byte.
 std::string SgrOf(uint8_t attribute) {
   int foreground = kAnsiOfPc[attribute & 0x07];
   foreground += (attribute & kBrightBit) ? 90 : 30;
@@ -32,6 +31,8 @@ std::string SgrOf(uint8_t attribute) {
   if (attribute & kBlinkBit) sgr += ";5";
   return sgr + "m";
 }
+
+}  // namespace
 
 Display::Display(uint8_t columns, uint8_t rows)
     : columns_(columns),

@@ -48,7 +48,4 @@ class Display {
   int cursorVisible_ = -1;  // -1 unknown
 };
 
-// The SGR sequence for a PC attribute byte.
-[[nodiscard]] std::string SgrOf(uint8_t attribute);
-
 }  // namespace vt
