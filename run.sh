@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Linux programs and runs kestrova with the arguments given,
 # e.g. ./run.sh /S
+# ./run.sh --dos [--title] [DIR] runs the DOS programs in DOSBox instead, with
+# DIR (by default the current folder) on D:.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")"
 source ./tools/common.sh
+if [ "${1:-}" = "--dos" ]; then
+  shift
+  exec ./tools/run_dosbox.sh "$caller" "$@"
+fi
 install_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build -DKESTROVA_DOS=OFF -DKESTROVA_TESTS=OFF >/dev/null
 cmake --build build --parallel "$(nproc)" --target kestrova kcommand >/dev/null

@@ -1,5 +1,6 @@
 // The title screen: two boxes and a notice, then one keystroke.
 #include "app/program.h"
+#include "kestrova_version.h"
 #include "services/console.h"
 
 namespace app {
@@ -16,7 +17,9 @@ constexpr TextView kTitleTop =
 constexpr TextView kTitleBlank = "\xB3                    \xB3";
 constexpr TextView kTitleName = "\xB3    Kestrova        \xB3";
 constexpr TextView kTitleWhat = "\xB3 Hidden File Viewer \xB3";
-constexpr TextView kTitleCredit = "\xB3    Version 1.0     \xB3";
+// The credit line and the notice carry the version of the build.
+constexpr TextView kTitleCredit = "\xB3" KESTROVA_CREDIT_TEXT "\xB3";
+static_assert(kTitleCredit.length() == 22);
 constexpr TextView kTitleHint = "\xB3/S to Conduct Search\xB3";
 constexpr TextView kTitleBottom =
     "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
@@ -40,7 +43,8 @@ constexpr TextView kPromptBox[] = {
 
 // The notice at the top left: 10, 3 and 26 characters on row 1, 20 on row 2.
 constexpr TextView kNoticeName = "Kestrova v";
-constexpr TextView kNoticeVersion = "1.0";
+constexpr TextView kNoticeVersion = KESTROVA_NOTICE_VERSION;
+static_assert(kNoticeVersion.length() == 3);
 constexpr TextView kNoticePurpose = " - shows hidden DOS files.";
 constexpr TextView kNoticeWarning = "Use at your own risk";
 

@@ -1,7 +1,8 @@
 # Shared by run.sh and test.sh: the Debian packages and how to install them.
 BUILD_PACKAGES=(g++ cmake make)
 TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstools
-  libvterm-dev)
+  libvterm-dev
+  zip groff-base dpkg-dev file)  # the package tests: zip, man, deb
 
 install_packages() {
   local missing=()
