@@ -2,7 +2,8 @@
 BUILD_PACKAGES=(g++ cmake make)
 TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstools
   libvterm-dev
-  zip groff-base dpkg-dev file)  # the package tests: zip, man, deb
+  zip groff-base dpkg-dev file  # the package tests: zip, man, deb
+  clang libclang-rt-14-dev)     # the fuzz programs
 
 install_packages() {
   local missing=()

@@ -1,7 +1,6 @@
 #include "platform/sim/sim.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "platform/pc/scan_codes.h"
 
@@ -9,7 +8,10 @@ namespace sim {
 
 namespace {
 
-std::unique_ptr<Machine> theMachine;
+// Never destroyed: globals of the program under test (its Texts) give
+// their memory back to the machine when the process exits, after every
+// object with a destructor here may already be gone.
+Machine* theMachine = nullptr;
 
 // Polls without a key before the simulated user is taken to be gone.
 constexpr unsigned kStarvedAfter = 100000;
@@ -61,7 +63,8 @@ Machine& TheMachine() {
 }
 
 Machine& Reset(uint8_t columns, uint8_t rows, uint8_t mode) {
-  theMachine = std::make_unique<Machine>(columns, rows, mode);
+  delete theMachine;
+  theMachine = new Machine(columns, rows, mode);
   return *theMachine;
 }
 

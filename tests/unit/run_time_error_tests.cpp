@@ -171,9 +171,11 @@ uint16_t ReportedOffset(const std::string& report) {
 }
 
 // Offsets within the first bytes of `function`, where its one call lies.
+// The window leaves room for the checks that a sanitizer adds before the
+// call; the services and the caller of `function` lie much further away.
 bool PointsInto(uint16_t offset, void (*function)()) {
   const auto start = uint16_t(reinterpret_cast<uintptr_t>(function));
-  return uint16_t(offset - start) < 64;
+  return uint16_t(offset - start) < 512;
 }
 
 // Not a tail call, so that the return address lies in this function.
