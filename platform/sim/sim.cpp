@@ -16,10 +16,16 @@ Machine* theMachine = nullptr;
 // Polls without a key before the simulated user is taken to be gone.
 constexpr unsigned kStarvedAfter = 100000;
 
+// The border that a machine starts with: not black, so that a test sees
+// whether the program set it.
+constexpr uint8_t kBorderAtStart = 9;
+
 }  // namespace
 
 Machine::Machine(uint8_t columns, uint8_t rows, uint8_t mode)
-    : screen(columns, rows, mode, pc::StartContent::kBlank) {}
+    : screen(columns, rows, mode, pc::StartContent::kBlank) {
+  screen.border = kBorderAtStart;
+}
 
 void Machine::Type(const std::string& characters) {
   for (char each : characters) {

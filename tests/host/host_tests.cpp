@@ -164,33 +164,59 @@ std::vector<TitleRow> TitleRows() {
   };
 }
 
-TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
-  PtyTerminal terminal;
-  terminal.Start({Kestrova()});
-  ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+// The first difference between the terminal and the waiting title screen,
+// or "" when it shows all of it: the boxes, the notice, blank rows, light
+// grey on black everywhere, and the cursor hidden.
+std::string TitleScreenDifference(const PtyTerminal& terminal) {
   for (const TitleRow& expected : TitleRows()) {
     int width = expected.column == 28 ? 22 : 37;
     std::string line = Repeat(" ", expected.column - 1) + expected.text +
                        Repeat(" ", 80 - (expected.column - 1) - width);
-    EXPECT_EQ(terminal.Row(expected.row), line) << "row " << expected.row;
+    if (terminal.Row(expected.row) != line) {
+      return "row " + std::to_string(expected.row) + ": " +
+             terminal.Row(expected.row);
+    }
   }
   // The credit row is boxed, whatever its words.
-  EXPECT_EQ(terminal.Row(12).find(Repeat(" ", 27) + "│"), 0u);
+  if (terminal.Row(12).find(Repeat(" ", 27) + "│") != 0) {
+    return "row 12: " + terminal.Row(12);
+  }
   // The notice: row 1 within columns 1-39, row 2 within 1-20.
-  EXPECT_NE(terminal.Row(1).substr(0, 39), Repeat(" ", 39));
-  EXPECT_EQ(terminal.Row(1).substr(39), Repeat(" ", 41));
-  EXPECT_EQ(terminal.Row(2).substr(20), Repeat(" ", 60));
+  if (terminal.Row(1).substr(0, 39) == Repeat(" ", 39) ||
+      terminal.Row(1).substr(39) != Repeat(" ", 41)) {
+    return "row 1: " + terminal.Row(1);
+  }
+  if (terminal.Row(2).substr(0, 20) == Repeat(" ", 20) ||
+      terminal.Row(2).substr(20) != Repeat(" ", 60)) {
+    return "row 2: " + terminal.Row(2);
+  }
   for (int row : {3, 4, 5, 6, 16, 17, 21, 22, 23, 24, 25}) {
-    EXPECT_EQ(terminal.Row(row), Repeat(" ", 80)) << "row " << row;
+    if (terminal.Row(row) != Repeat(" ", 80)) {
+      return "row " + std::to_string(row) + ": " + terminal.Row(row);
+    }
   }
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       Colours colours = terminal.ColoursAt(row, column);
-      ASSERT_EQ(colours.foreground, 7) << row << "," << column;
-      ASSERT_EQ(colours.background, 0) << row << "," << column;
+      if (colours.foreground != 7 || colours.background != 0) {
+        return "colours at " + std::to_string(row) + "," +
+               std::to_string(column) + ": " +
+               std::to_string(colours.foreground) + " on " +
+               std::to_string(colours.background);
+      }
     }
   }
-  EXPECT_FALSE(terminal.CursorVisible());
+  if (terminal.CursorVisible()) return "the cursor is visible";
+  return "";
+}
+
+TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova()});
+  // The screen arrives in several reads: wait for all of it.
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return TitleScreenDifference(terminal).empty();
+  })) << TitleScreenDifference(terminal);
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();

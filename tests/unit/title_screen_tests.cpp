@@ -70,7 +70,7 @@ TEST_F(TitleScreenTest, EndsBlankWithTheCursorVisibleAtTheTopLeft) {
   EXPECT_EQ(machine().screen.cursor.row, 0);
   EXPECT_EQ(machine().screen.cursor.column, 0);
   EXPECT_TRUE(CursorVisible());
-  EXPECT_EQ(machine().screen.border, 0);
+  EXPECT_EQ(int(machine().screen.border), 0);
   EXPECT_TRUE(machine().children.empty());
 }
 
