@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t kStandardInput = 0;
 constexpr uint16_t kStandardOutput = 1;
+constexpr uint16_t kStandardError = 2;
 
 constexpr uint16_t kBiosColumns = 0x4A;
 
@@ -21,18 +22,24 @@ constexpr uint16_t kBiosColumns = 0x4A;
 
 }  // namespace
 
-bool WriteOutput(ByteView view) {
+WriteResult WriteOutput(ByteView view) {
   const char* bytes = view.characters();
   size_t count = view.length();
   while (count > 0) {
     uint16_t chunk = count > 0x8000 ? 0x8000 : uint16_t(count);
     dos::DosResult written = dos::Write(kStandardOutput, bytes, chunk);
+    if (written.failed) return WriteResult::kFailed;
     // Fewer bytes than asked means a full disk.
-    if (written.failed || written.registers.ax != chunk) return false;
+    if (written.registers.ax != chunk) return WriteResult::kDiskFull;
     bytes += chunk;
     count -= chunk;
   }
-  return true;
+  return WriteResult::kWritten;
+}
+
+void WriteError(ByteView bytes) {
+  (void)dos::Write(kStandardError, bytes.characters(),
+                   uint16_t(bytes.length()));
 }
 
 // From a device (the console) DOS's key read, which never echoes; from a
