@@ -1,59 +1,103 @@
 #!/usr/bin/env bash
-# kcommand's DIR against ls -la on directories of 10,000 and 100,000 empty
-# files, both writing to /dev/null: best wall time of a few runs and peak
-# resident memory (from /usr/bin/time, package "time").
+# kcommand's DIR against ls -la, both writing to /dev/null: the median of
+# paired ratios (each pair runs one right after the other, so that load from
+# elsewhere falls on both), at 10,000, 100,000 and 1,000,000 empty files, on
+# the disk (ext4 under the repository's folder) and in memory (tmpfs,
+# /dev/shm), without and with a user.DOSATTRIB value on every file. Also the
+# peak resident memory of one run of each (/usr/bin/time, package "time").
 #
 #   bench/dir_vs_ls.sh [path/to/kcommand]     (default: build/kcommand)
+#
+#   RUNS=n     pairs per case (default 7)
+#   SIZES=...  entry counts (default "10000 100000 1000000")
+#   PLACES=... folders to make the directories in (default "$PWD /dev/shm")
 #
 # Run by hand; never part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kcommand="$(realpath "${1:-build/kcommand}")"
-runs="${RUNS:-5}"
-work="$(mktemp -d /tmp/kcommand-bench-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+runs="${RUNS:-7}"
+sizes="${SIZES:-10000 100000 1000000}"
+places="${PLACES:-$PWD /dev/shm}"
 
 [[ -x "$kcommand" ]] || { echo "no kcommand at $kcommand" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (package time)" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "needs python3" >&2; exit 1; }
 
-make_directory() {  # name count
-  mkdir "$work/$1"
-  (cd "$work/$1" && seq -f "file-%06g.dat" 1 "$2" | xargs touch)
+work=""
+trap '[[ -n "$work" ]] && rm -rf "$work"' EXIT
+
+# Makes `count` empty files in `directory`, each with the Samba attribute
+# "archive" when `attributes` is "with"; false when the file system refuses
+# user extended attributes.
+make_directory() {  # directory count attributes
+  python3 - "$@" <<'EOF'
+import os, sys
+directory, count, attributes = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+os.mkdir(directory)
+for i in range(1, count + 1):
+    path = os.path.join(directory, "file-%07d.dat" % i)
+    os.close(os.open(path, os.O_CREAT | os.O_WRONLY, 0o644))
+    if attributes == "with":
+        try:
+            os.setxattr(path, "user.DOSATTRIB", b"0x20\0")
+        except OSError:
+            sys.exit(3)
+EOF
 }
 
-# Best wall time in milliseconds over $runs runs of the command given.
-best_milliseconds() {
-  local best="" start end elapsed
+# Wall time of one run in nanoseconds.
+nanoseconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+# The median of paired ratios kcommand/ls, and each tool's median time.
+paired() {  # directory
+  local k l ratios=() ktimes=() ltimes=()
   for ((i = 0; i < runs; ++i)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s%N)
-    elapsed=$(( (end - start) / 1000000 ))
-    if [[ -z "$best" || $elapsed -lt $best ]]; then best=$elapsed; fi
+    k=$(nanoseconds "$kcommand" /C "DIR/A $1")
+    l=$(nanoseconds ls -la "$1")
+    ratios+=("$(awk -v k="$k" -v l="$l" 'BEGIN { printf "%.4f", k / l }')")
+    ktimes+=("$k")
+    ltimes+=("$l")
   done
-  echo "$best"
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  printf '%8.0f %8.0f %7.2f' \
+    "$(awk -v n="$(median "${ktimes[@]}")" 'BEGIN { print n / 1e6 }')" \
+    "$(awk -v n="$(median "${ltimes[@]}")" 'BEGIN { print n / 1e6 }')" \
+    "$(median "${ratios[@]}")"
 }
 
-# Peak resident set in KiB of one run.
 peak_kib() {
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-printf '%-9s %-22s %10s %12s\n' entries command "best ms" "peak KiB"
-for count in 10000 100000; do
-  make_directory "d$count" "$count"
-  dir="$work/d$count"
-  # A first listing of each warms the directory cache for both.
-  ls -la "$dir" >/dev/null
-  for tool in kcommand ls; do
-    if [[ $tool == kcommand ]]; then
-      command=("$kcommand" /C "DIR/A $dir")
-      label='kcommand /C "DIR/A d"'
-    else
-      command=(ls -la "$dir")
-      label='ls -la d'
-    fi
-    printf '%-9s %-22s %10s %12s\n' "$count" "$label" \
-      "$(best_milliseconds "${command[@]}")" "$(peak_kib "${command[@]}")"
+printf '%-6s %-9s %-10s %8s %8s %7s %9s %9s\n' fs entries DOSATTRIB \
+  "DIR ms" "ls ms" ratio "DIR KiB" "ls KiB"
+for place in $places; do
+  fs=$(stat -f -c %T "$place")
+  for count in $sizes; do
+    for attributes in without with; do
+      work="$(mktemp -d "$place/kcommand-bench-XXXXXX")"
+      dir="$work/d"
+      if ! make_directory "$dir" "$count" "$attributes"; then
+        printf '%-6s %-9s %-10s (no user extended attributes here)\n' \
+          "$fs" "$count" "$attributes"
+        rm -rf "$work"
+        continue
+      fi
+      # A first listing of each warms the caches for both.
+      ls -la "$dir" >/dev/null
+      "$kcommand" /C "DIR/A $dir" >/dev/null
+      printf '%-6s %-9s %-10s %s %9s %9s\n' "$fs" "$count" "$attributes" \
+        "$(paired "$dir")" \
+        "$(peak_kib "$kcommand" /C "DIR/A $dir")" "$(peak_kib ls -la "$dir")"
+      rm -rf "$work"
+      work=""
+    done
   done
 done

@@ -30,7 +30,8 @@ void Count(Totals& totals, const DirectoryEntry& entry) {
     ++totals.directories;
   } else {
     ++totals.files;
-    totals.bytes += entry.size;
+    totals.bytes.Add(entry.size);
+    if (entry.sizeUnknown) totals.bytesUnknown = true;
   }
 }
 

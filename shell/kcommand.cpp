@@ -31,6 +31,18 @@ constexpr RefusalMessage kRefusalMessages[] = {
 static_assert(sizeof(kRefusalMessages) / sizeof(kRefusalMessages[0]) ==
               size_t(Refusal::kPathTooLong) + 1);
 
+// What a failed standard output is reported as, in the order of
+// WriteResult; a closed pipe ends the command quietly.
+constexpr const char* kWriteFailures[] = {
+    nullptr,             // kWritten
+    "Disk full",         // kDiskFull
+    "Device I/O error",  // kIoError
+    "Device fault",      // kFailed
+    nullptr,             // kPipeClosed
+};
+static_assert(sizeof(kWriteFailures) / sizeof(kWriteFailures[0]) ==
+              size_t(WriteResult::kPipeClosed) + 1);
+
 constexpr const char* kUsageLines[] = {
     "Runs one command line: /C followed by the line.",
     "  PAUSE [> NUL]",
@@ -39,10 +51,14 @@ constexpr const char* kUsageLines[] = {
     "    A archive; '-' before a letter means not.",
 };
 
-[[nodiscard]] Output& TheOutput() {
-  static Output output;
-  return output;
+[[nodiscard]] bool IsBlank(uint8_t byte) {
+  return byte == ' ' || byte == common::kTab;
 }
+
+// In static storage: it is too large for a 16-bit stack.
+Output theOutput;
+
+[[nodiscard]] Output& TheOutput() { return theOutput; }
 
 void WriteRefusal(Output& output, const ParsedCommand& parsed) {
   const RefusalMessage& message = kRefusalMessages[size_t(parsed.refusal)];
@@ -51,16 +67,14 @@ void WriteRefusal(Output& output, const ParsedCommand& parsed) {
     return;
   }
   WriteNamingLine(output, ByteView::OfString(message.text), parsed.offending);
+  const char* const hint = output.conventions().quotingHint;
+  if (parsed.refusal == Refusal::kTooManyParameters && hint != nullptr) {
+    output.Line(hint);
+  }
 }
 
 void WriteUsage(Output& output) {
-  const char* const programName = output.conventions().programName;
-  const size_t length = common::Length(programName);
-  output.BeginLine(length + 23);
-  output.AppendText("Usage: ");
-  output.Append(ByteView(programName, length));
-  output.AppendText(" /C command-line");
-  output.EndLine();
+  output.Line(output.conventions().usageLine);
   for (const char* line : kUsageLines) output.Line(line);
 }
 
@@ -73,13 +87,7 @@ void WriteUsage(Output& output) {
   return output.Flush() ? kExitRan : kExitRefused;
 }
 
-[[nodiscard]] int RunLine(ByteView line, const Conventions& conventions) {
-  // Static: the path buffer is too large for a 16-bit stack.
-  static ParsedCommand parsed;
-  ParseCommandLine(line, conventions.slashWords, parsed);
-  Output& output = TheOutput();
-  output.Start(conventions, parsed.pausePerScreen ? Paging::kPausePerScreen
-                                                  : Paging::kContinuous);
+[[nodiscard]] int RunParsed(const ParsedCommand& parsed, Output& output) {
   switch (parsed.command) {
     case Command::kNothing:
       return kExitRan;
@@ -91,27 +99,61 @@ void WriteUsage(Output& output) {
       break;
   }
   WriteRefusal(output, parsed);
-  output.Flush();
   return kExitRefused;
+}
+
+[[nodiscard]] int RunLine(ByteView line, const Conventions& conventions) {
+  // Static: the path buffer is too large for a 16-bit stack.
+  static ParsedCommand parsed;
+  ParseCommandLine(line, conventions.slashWords, parsed);
+  Output& output = TheOutput();
+  output.Start(conventions, parsed.pausePerScreen ? Paging::kPausePerScreen
+                                                  : Paging::kContinuous);
+  return RunParsed(parsed, output);
+}
+
+// "/?" or "--help" alone, after blanks.
+[[nodiscard]] bool AsksForHelp(ByteView rest) {
+  size_t length = rest.length();
+  while (length > 0 && IsBlank(rest[length - 1])) --length;
+  const ByteView word(rest.characters(), length);
+  return word == ByteView("/?") || word == ByteView("--help");
+}
+
+[[nodiscard]] int RunTail(ByteView tail, const Conventions& conventions) {
+  size_t at = 0;
+  while (at < tail.length() && IsBlank(tail[at])) ++at;
+  const ByteView rest = tail.From(at);
+  Output& output = TheOutput();
+  if (AsksForHelp(rest)) {
+    output.Start(conventions, Paging::kContinuous);
+    WriteUsage(output);
+    return kExitRan;
+  }
+  if (rest.length() < 2 || rest[0] != '/' || common::ToUpper(rest[1]) != 'C') {
+    output.Start(conventions, Paging::kContinuous, Stream::kStandardError);
+    WriteUsage(output);
+    return kExitUsage;
+  }
+  return RunLine(rest.From(2), conventions);
 }
 
 }  // namespace
 
 int RunCommandTail(ByteView tail) {
   const Conventions& conventions = TheConventions();
-  size_t at = 0;
-  while (at < tail.length() && (tail[at] == ' ' || tail[at] == common::kTab)) {
-    ++at;
-  }
-  if (tail.length() - at < 2 || tail[at] != '/' ||
-      common::ToUpper(tail[at + 1]) != 'C') {
-    Output& output = TheOutput();
-    output.Start(conventions, Paging::kContinuous);
-    WriteUsage(output);
+  Output& output = TheOutput();
+  const int exitCode = RunTail(tail, conventions);
+  output.Flush();
+  const WriteResult written = output.writeResult();
+  if (written == WriteResult::kWritten) return exitCode;
+  // Standard output is what failed, so the report goes to standard error.
+  if (const char* report = kWriteFailures[size_t(written)]) {
+    output.Start(conventions, Paging::kContinuous, Stream::kStandardError);
+    output.Line(report);
     output.Flush();
-    return kExitUsage;
   }
-  return RunLine(tail.From(at + 2), conventions);
+  return kExitRefused;
 }
 
 }  // namespace shell

@@ -3,34 +3,17 @@
 namespace shell {
 namespace {
 
-constexpr uint64_t kPowersOfTen[] = {
-    10000000000000000000ull,
-    1000000000000000000ull,
-    100000000000000000ull,
-    10000000000000000ull,
-    1000000000000000ull,
-    100000000000000ull,
-    10000000000000ull,
-    1000000000000ull,
-    100000000000ull,
-    10000000000ull,
-    1000000000ull,
-    100000000ull,
-    10000000ull,
-    1000000ull,
-    100000ull,
-    10000ull,
-    1000ull,
-    100ull,
-    10ull,
-    1ull,
-};
-constexpr size_t kPowerCount = sizeof(kPowersOfTen) / sizeof(kPowersOfTen[0]);
+// A WideNumber as 16-bit limbs, most significant first, so that each step
+// of a division by ten divides 32 bits by 16.
+constexpr size_t kLimbCount = 8;
+constexpr size_t kMostDigits = 39;
 
-// Column widths of the long-name layout:
-//   2024-01-31  13:45  <DIR>              name
-//   2024-01-31  13:45      5,000,000,000  name
-constexpr size_t kLongSizeWidth = 17;
+// Column widths of the long-name layout. A size of up to 2^63 - 1 bytes
+// fits, without separators from a petabyte on, so the names stay in place:
+//   2024-01-31  13:45  <DIR>                name
+//   2024-01-31  13:45        5,000,000,000  name
+//   ????-??-??  ??:??                    ?  name    (not known)
+constexpr size_t kLongSizeWidth = 19;
 constexpr size_t kLongCountWidth = 10;
 // And of the 8.3 columns:
 //   COMMAND  COM      47845 04-09-91  5:00a
@@ -41,8 +24,16 @@ constexpr size_t kShortSizeWidth = 10;
 constexpr size_t kShortCountWidth = 8;
 constexpr size_t kShortBytesWidth = 11;
 
+enum class Alignment : uint8_t { kLeft, kRight };
+enum class Knowledge : uint8_t { kKnown, kUnknown };
+
+[[nodiscard]] Knowledge KnownUnless(bool unknown) {
+  return unknown ? Knowledge::kUnknown : Knowledge::kKnown;
+}
+
 // The fixed part of one line, built before the line is begun so that its
-// width is known. Every part is short; the longest is under 64 bytes.
+// width is known. Every part is short; the longest, a total of 128 bits,
+// is under 96 bytes.
 class LineParts {
  public:
   void Text(const char* text) {
@@ -54,25 +45,48 @@ class LineParts {
   void Blanks(size_t count) {
     for (size_t i = 0; i < count; ++i) Byte(' ');
   }
-  void Number(uint64_t value, size_t width, Grouping grouping) {
+  // Right-aligned in `width`; separators give way before the column would
+  // move. A '?' when the number is not known.
+  void Number(const WideNumber& value, size_t width, Grouping grouping,
+              Knowledge knowledge = Knowledge::kKnown) {
     char digits[kNumberCapacity];
-    const size_t length = FormatNumber(value, grouping, digits);
-    if (length < width) Blanks(width - length);
-    for (size_t i = 0; i < length; ++i) Byte(digits[i]);
+    size_t length = 1;
+    digits[0] = '?';
+    if (knowledge == Knowledge::kKnown) {
+      length = FormatNumber(value, grouping, width, digits);
+    }
+    Padded(digits, length, width, Alignment::kRight);
+  }
+  void Number(uint64_t value, size_t width, Grouping grouping,
+              Knowledge knowledge = Knowledge::kKnown) {
+    const WideNumber wide{0, value};
+    Number(wide, width, grouping, knowledge);
+  }
+  // Every digit and letter from `start` on shown as '?': a date or time
+  // not known.
+  void MaskFrom(size_t start) {
+    for (size_t i = start; i < length_; ++i) {
+      if (bytes_[i] != '-' && bytes_[i] != ':' && bytes_[i] != ' ') {
+        bytes_[i] = '?';
+      }
+    }
   }
   void TwoDigits(unsigned value) {
     Byte(char('0' + value / 10 % 10));
     Byte(char('0' + value % 10));
   }
-  void Padded(const char* bytes, size_t length, size_t width) {
+  void Padded(const char* bytes, size_t length, size_t width,
+              Alignment alignment = Alignment::kLeft) {
+    const size_t padding = length < width ? width - length : 0;
+    if (alignment == Alignment::kRight) Blanks(padding);
     for (size_t i = 0; i < length; ++i) Byte(bytes[i]);
-    if (length < width) Blanks(width - length);
+    if (alignment == Alignment::kLeft) Blanks(padding);
   }
   [[nodiscard]] ByteView view() const { return {bytes_, length_}; }
   [[nodiscard]] size_t length() const { return length_; }
 
  private:
-  char bytes_[80];
+  char bytes_[96];
   size_t length_ = 0;
 };
 
@@ -128,11 +142,13 @@ void IsoDateAndTime(LineParts& parts, const Timestamp& time) {
 void WriteLongNameEntry(Output& output, const DirectoryEntry& entry) {
   LineParts parts;
   IsoDateAndTime(parts, entry.modified);
+  if (entry.modifiedUnknown) parts.MaskFrom(0);
   parts.Blanks(2);
   if (entry.attributes & kDirectory) {
     parts.Padded("<DIR>", 5, kLongSizeWidth);
   } else {
-    parts.Number(entry.size, kLongSizeWidth, Grouping::kThousands);
+    parts.Number(entry.size, kLongSizeWidth, Grouping::kThousands,
+                 KnownUnless(entry.sizeUnknown));
   }
   parts.Blanks(2);
   WriteLine(output, parts, entry.name);
@@ -147,7 +163,8 @@ void MonthDayYearAndTime(LineParts& parts, const Timestamp& time) {
   parts.TwoDigits(time.year % 100);
   parts.Byte(' ');
   const unsigned hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
-  parts.Number(hour, 2, Grouping::kPlain);
+  parts.Byte(hour >= 10 ? '1' : ' ');
+  parts.Byte(char('0' + hour % 10));
   parts.Byte(':');
   parts.TwoDigits(time.minute);
   parts.Byte(time.hour < 12 ? 'a' : 'p');
@@ -178,10 +195,13 @@ void WriteShortNameEntry(Output& output, const DirectoryEntry& entry) {
     afterExtension.Padded("  <DIR>", 7, kShortSizeWidth + 1);
   } else {
     afterExtension.Byte(' ');
-    afterExtension.Number(entry.size, kShortSizeWidth, Grouping::kPlain);
+    afterExtension.Number(entry.size, kShortSizeWidth, Grouping::kPlain,
+                          KnownUnless(entry.sizeUnknown));
   }
   afterExtension.Byte(' ');
+  const size_t dateStart = afterExtension.length();
   MonthDayYearAndTime(afterExtension, entry.modified);
+  if (entry.modifiedUnknown) afterExtension.MaskFrom(dateStart);
 
   output.BeginLine(baseWidth + afterBase.length() + extensionWidth +
                    afterExtension.length());
@@ -197,7 +217,8 @@ void WriteLongNameTotals(Output& output, const Totals& totals,
   LineParts files;
   files.Number(totals.files, kLongCountWidth, Grouping::kThousands);
   files.Text(" File(s) ");
-  files.Number(totals.bytes, kLongSizeWidth, Grouping::kThousands);
+  files.Number(totals.bytes, kLongSizeWidth, Grouping::kThousands,
+               KnownUnless(totals.bytesUnknown));
   files.Text(" bytes");
   WriteLine(output, files);
   LineParts directories;
@@ -216,7 +237,8 @@ void WriteShortNameTotals(Output& output, const Totals& totals,
   files.Number(totals.files + totals.directories, kShortCountWidth,
                Grouping::kPlain);
   files.Text(" file(s)");
-  files.Number(totals.bytes, kShortBytesWidth, Grouping::kPlain);
+  files.Number(totals.bytes, kShortBytesWidth, Grouping::kPlain,
+               KnownUnless(totals.bytesUnknown));
   files.Text(" bytes");
   WriteLine(output, files);
   if (!header.hasBytesFree) return;
@@ -229,24 +251,34 @@ void WriteShortNameTotals(Output& output, const Totals& totals,
 
 }  // namespace
 
-size_t FormatNumber(uint64_t value, Grouping grouping, char* digits) {
+size_t FormatNumber(const WideNumber& value, Grouping grouping, size_t width,
+                    char* digits) {
+  uint16_t limbs[kLimbCount];
+  for (size_t i = 0; i < kLimbCount / 2; ++i) {
+    const unsigned shift = unsigned(16 * (kLimbCount / 2 - 1 - i));
+    limbs[i] = uint16_t(value.high >> shift);
+    limbs[i + kLimbCount / 2] = uint16_t(value.low >> shift);
+  }
+  // The digits from the last, one division of the limbs by ten each.
+  char reversed[kMostDigits];
+  size_t count = 0;
+  size_t first = 0;  // the first limb that is not zero
+  do {
+    uint32_t remainder = 0;
+    for (size_t i = first; i < kLimbCount; ++i) {
+      const uint32_t part = remainder << 16 | limbs[i];
+      limbs[i] = uint16_t(part / 10);
+      remainder = part % 10;
+    }
+    reversed[count++] = char('0' + remainder);
+    while (first < kLimbCount && limbs[first] == 0) ++first;
+  } while (first < kLimbCount);
+  const bool grouped =
+      grouping == Grouping::kThousands && count + (count - 1) / 3 <= width;
   size_t length = 0;
-  bool started = false;
-  for (size_t power = 0; power < kPowerCount; ++power) {
-    char digit = '0';
-    while (value >= kPowersOfTen[power]) {
-      value -= kPowersOfTen[power];
-      ++digit;
-    }
-    const bool last = power + 1 == kPowerCount;
-    if (digit == '0' && !started && !last) continue;
-    // A separator goes before every group of three that follows a digit.
-    const size_t digitsAfter = kPowerCount - 1 - power;
-    if (started && grouping == Grouping::kThousands && digitsAfter % 3 == 2) {
-      digits[length++] = ',';
-    }
-    digits[length++] = digit;
-    started = true;
+  for (size_t left = count; left > 0; --left) {
+    digits[length++] = reversed[left - 1];
+    if (grouped && left > 1 && (left - 1) % 3 == 0) digits[length++] = ',';
   }
   return length;
 }

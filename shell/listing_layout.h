@@ -10,10 +10,22 @@
 
 namespace shell {
 
+// A number of 128 bits, so that a sum of 64-bit sizes never wraps.
+struct WideNumber {
+  uint64_t high;
+  uint64_t low;
+
+  void Add(uint64_t value) {
+    low += value;
+    if (low < value) ++high;
+  }
+};
+
 struct Totals {
   uint64_t files;        // entries listed that are not directories
   uint64_t directories;  // directories listed
-  uint64_t bytes;        // sum of the files' sizes
+  WideNumber bytes;      // sum of the files' sizes
+  bool bytesUnknown;     // some file's size was unknown
 };
 
 void WriteListingHeader(Output& output, const ListingHeader& header);
@@ -23,12 +35,19 @@ void WriteListingTotals(Output& output, const Totals& totals,
 // In place of the totals when no entry was listed.
 void WriteNothingFound(Output& output);
 
-// Decimal digits of the largest uint64_t with a separator every three.
-constexpr size_t kNumberCapacity = 26;
+// Decimal digits of the largest WideNumber with a separator every three.
+constexpr size_t kNumberCapacity = 39 + 12;
 enum class Grouping : uint8_t { kPlain, kThousands };
 // Writes `value` in decimal to `digits` (kNumberCapacity bytes) and returns
-// its length. No division: the 16-bit build has no 64-bit divide.
-[[nodiscard]] size_t FormatNumber(uint64_t value, Grouping grouping,
-                                  char* digits);
+// its length. With kThousands, a separator goes between groups of three
+// digits when the number then still fits in `width` columns. Only 32-bit
+// divisions: the 16-bit build has no wider divide.
+[[nodiscard]] size_t FormatNumber(const WideNumber& value, Grouping grouping,
+                                  size_t width, char* digits);
+[[nodiscard]] inline size_t FormatNumber(uint64_t value, Grouping grouping,
+                                         char* digits) {
+  const WideNumber wide{0, value};
+  return FormatNumber(wide, grouping, kNumberCapacity, digits);
+}
 
 }  // namespace shell

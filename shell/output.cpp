@@ -9,11 +9,31 @@ namespace {
 constexpr char kPagePrompt[] = "Press any key to continue . . .";
 constexpr char kBreakShown[] = "^C";
 
-// Not a C0 control, DEL or a C1 control (U+0080 to U+009F, CSI among
-// them).
+// The controls of writing direction, which would reorder what a terminal
+// shows around them.
+struct CharacterRange {
+  uint16_t first;
+  uint16_t last;
+};
+constexpr CharacterRange kDirectionControls[] = {
+    {0x061C, 0x061C},  // ALM
+    {0x200E, 0x200F},  // LRM, RLM
+    {0x202A, 0x202E},  // LRE, RLE, PDF, LRO, RLO
+    {0x2066, 0x2069},  // LRI, RLI, FSI, PDI
+};
+
+[[nodiscard]] bool IsDirectionControl(char32_t character) {
+  for (const CharacterRange& range : kDirectionControls) {
+    if (character >= range.first && character <= range.last) return true;
+  }
+  return false;
+}
+
+// Not a C0 control, DEL, a C1 control (U+0080 to U+009F, CSI among them)
+// or a control of writing direction.
 [[nodiscard]] bool IsPrintable(char32_t character) {
-  return character >= 0xA0 ||
-         (character < 0x80 && !common::IsControl(uint8_t(character)));
+  if (character < 0x80) return !common::IsControl(uint8_t(character));
+  return character >= 0xA0 && !IsDirectionControl(character);
 }
 
 // Bytes of the character at `bytes` shown as they are, or 0 when its first
@@ -52,13 +72,15 @@ void WriteNamingLine(Output& output, ByteView text, ByteView name) {
   output.EndLine();
 }
 
-void Output::Start(const Conventions& conventions, Paging paging) {
+void Output::Start(const Conventions& conventions, Paging paging,
+                   Stream stream) {
   held_ = 0;
   conventions_ = &conventions;
   paging_ = paging;
+  stream_ = stream;
   rowsUsed_ = 0;
   stopped_ = false;
-  writeFailed_ = false;
+  writeResult_ = WriteResult::kWritten;
   unsigned rows = ScreenRows();
   if (rows == 0) rows = kDefaultScreenRows;
   // The last row holds the page prompt; a screen of one row still shows
@@ -132,14 +154,19 @@ void Output::Line(const char* text) {
 }
 
 bool Output::Flush() {
-  if (held_ > 0 && !writeFailed_) {
-    if (!WriteOutput(ByteView(buffer_, held_))) {
-      writeFailed_ = true;
-      stopped_ = true;
-    }
-  }
+  const ByteView held(buffer_, held_);
   held_ = 0;
-  return !writeFailed_;
+  if (held.empty() || writeResult_ != WriteResult::kWritten) {
+    return writeResult_ == WriteResult::kWritten;
+  }
+  if (stream_ == Stream::kStandardError) {
+    WriteError(held);
+    return true;
+  }
+  writeResult_ = WriteOutput(held);
+  if (writeResult_ == WriteResult::kWritten) return true;
+  stopped_ = true;
+  return false;
 }
 
 bool WaitForKey(Output& output) {

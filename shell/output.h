@@ -18,12 +18,17 @@ constexpr unsigned kDefaultScreenRows = 25;
 
 enum class Paging : uint8_t { kContinuous, kPausePerScreen };
 
+// Where the lines go: the command's output, or a message that must not mix
+// with it (the usage after a wrong start, the report of a failed write).
+enum class Stream : uint8_t { kStandardOutput, kStandardError };
+
 class Output {
  public:
-  // Made once and started before each command: it is too large for a
-  // 16-bit stack.
-  Output() = default;
-  void Start(const Conventions& conventions, Paging paging);
+  // Kept in static storage and started before each command; Start sets
+  // every member, so the object needs no constructor and is zero-filled at
+  // start.
+  void Start(const Conventions& conventions, Paging paging,
+             Stream stream = Stream::kStandardOutput);
 
   // A line is begun with its width in screen columns, so that the page
   // prompt comes before a line that would not fit; then its parts; then
@@ -38,6 +43,8 @@ class Output {
 
   // Writes out what is held. False once anything failed to be written.
   bool Flush();
+  // How the writes to standard output went: kWritten, or the first failure.
+  [[nodiscard]] WriteResult writeResult() const { return writeResult_; }
 
   // True after a write failed or Ctrl-C was pressed at the page prompt; the
   // command then stops and the rest of its output is dropped.
@@ -54,14 +61,15 @@ class Output {
   [[nodiscard]] size_t RowsOf(size_t width) const;
 
   char buffer_[kOutputCapacity];
-  size_t held_ = 0;
-  const Conventions* conventions_ = nullptr;
-  Paging paging_ = Paging::kContinuous;
-  unsigned pageRows_ = kDefaultScreenRows - 1;  // lines per screenful
-  unsigned columns_ = 0;  // 0: lines are not known to wrap
-  unsigned rowsUsed_ = 0;
-  bool stopped_ = false;
-  bool writeFailed_ = false;
+  size_t held_;
+  const Conventions* conventions_;
+  Paging paging_;
+  Stream stream_;
+  unsigned pageRows_;  // lines per screenful
+  unsigned columns_;   // 0: lines are not known to wrap
+  unsigned rowsUsed_;
+  bool stopped_;
+  WriteResult writeResult_;
 };
 
 // The screen columns that AppendName gives `name`: one per character.

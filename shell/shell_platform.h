@@ -52,18 +52,34 @@ struct Conventions {
   ListingLayout layout;
   VolumeLines volumeLines;
   const char* nothingFound;  // the line when no entry is listed
-  const char* programName;   // in the usage line
+  // The line after "Too many parameters" where names may hold blanks, or
+  // nullptr.
+  const char* quotingHint;
+  const char* usageLine;  // "Usage: " with the program's name
 };
 
 [[nodiscard]] const Conventions& TheConventions();
 
 // ---- Standard output and input ------------------------------------------
 
+// How a write to standard output ended.
+enum class WriteResult : uint8_t {
+  kWritten,     // every byte
+  kDiskFull,    // fewer bytes written (DOS), or the disk or quota is full
+  kIoError,     // the device reported an input/output error
+  kFailed,      // any other failure
+  kPipeClosed,  // nobody reads it any more
+};
+
 // Writes all the bytes to standard output. The core buffers and calls this
-// with large blocks, and always before it waits for a key. False when the
-// bytes could not be written (disk full, closed pipe); the core then stops
-// the command.
-[[nodiscard]] bool WriteOutput(ByteView bytes);
+// with large blocks, and always before it waits for a key. After anything
+// but kWritten the core stops the command and writes nothing more there.
+[[nodiscard]] WriteResult WriteOutput(ByteView bytes);
+
+// Writes the bytes to standard error (the console on DOS): the report of a
+// failed standard output and the usage after a wrong start. Failures here
+// are not reported.
+void WriteError(ByteView bytes);
 
 // Waits for one key on standard input and takes it, never echoing it. A key
 // that arrives as several bytes (an escape sequence, an extended key) is
@@ -98,11 +114,15 @@ struct Timestamp {
 
 // One entry. `name` holds the bytes as stored (code page 437 on DOS, any
 // bytes on Linux) and stays valid until the next NextEntry or CloseListing.
+// A folder that may be read but not searched gives names without sizes and
+// dates; a date that a Timestamp cannot hold is unknown too.
 struct DirectoryEntry {
   ByteView name;
   uint8_t attributes;  // the bits above
   uint64_t size;       // bytes; 0 for a directory
   Timestamp modified;
+  bool sizeUnknown;
+  bool modifiedUnknown;
 };
 
 // What the header and the totals show. The strings stay valid until

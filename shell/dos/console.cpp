@@ -17,18 +17,24 @@ namespace {
 
 }  // namespace
 
-bool WriteOutput(ByteView view) {
+WriteResult WriteOutput(ByteView view) {
   const char* bytes = view.characters();
   size_t count = view.length();
   while (count > 0) {
     uint16_t chunk = count > 0x8000 ? 0x8000 : uint16_t(count);
     dos::DosResult written = dos::Write(dos::kStandardOutput, bytes, chunk);
+    if (written.failed) return WriteResult::kFailed;
     // Fewer bytes than asked means a full disk.
-    if (written.failed || written.registers.ax != chunk) return false;
+    if (written.registers.ax != chunk) return WriteResult::kDiskFull;
     bytes += chunk;
     count -= chunk;
   }
-  return true;
+  return WriteResult::kWritten;
+}
+
+void WriteError(ByteView bytes) {
+  (void)dos::Write(dos::kStandardError, bytes.characters(),
+                   uint16_t(bytes.length()));
 }
 
 // From a device (the console) DOS's key read, which never echoes; from a

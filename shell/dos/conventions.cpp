@@ -12,7 +12,8 @@ constexpr Conventions kDosConventions = {
     ListingLayout::kShortNameColumns,    // layout
     VolumeLines::kDriveAndSerialNumber,  // volumeLines
     "File not found",                    // nothingFound
-    "KCOMMAND",                          // programName
+    nullptr,                             // quotingHint
+    "Usage: KCOMMAND /C command-line",   // usageLine
 };
 
 }  // namespace

@@ -139,6 +139,25 @@ void TakeRestOfKey(uint8_t first) {
   }
 }
 
+// Writes every byte; false with errno set when that failed. A write that
+// takes nothing without an error is taken as a full disk.
+bool WriteAll(int descriptor, ByteView view) {
+  const char* bytes = view.characters();
+  size_t count = view.length();
+  while (count > 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    count -= size_t(written);
+  }
+  return true;
+}
+
 // A positive whole number from the environment, or 0.
 unsigned EnvironmentNumber(const char* name) {
   const char* text = std::getenv(name);
@@ -161,18 +180,22 @@ struct winsize TerminalSize() {
 
 }  // namespace
 
-bool WriteOutput(ByteView view) {
-  const char* bytes = view.characters();
-  size_t count = view.length();
-  while (count > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= size_t(written);
+WriteResult WriteOutput(ByteView bytes) {
+  if (WriteAll(STDOUT_FILENO, bytes)) return WriteResult::kWritten;
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteResult::kDiskFull;
+    case EIO:
+      return WriteResult::kIoError;
+    case EPIPE:
+      return WriteResult::kPipeClosed;
+    default:
+      return WriteResult::kFailed;
   }
-  return true;
 }
+
+void WriteError(ByteView bytes) { (void)WriteAll(STDERR_FILENO, bytes); }
 
 int ReadKey() {
   if (!isatty(STDIN_FILENO)) {

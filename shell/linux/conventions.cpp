@@ -12,7 +12,8 @@ constexpr Conventions kLinuxConventions = {
     ListingLayout::kLongNames,     // layout
     VolumeLines::kNone,            // volumeLines
     "File Not Found",              // nothingFound
-    "kcommand",                    // programName
+    "A name with blanks goes in double quotes: DIR \"my files\"",  // quotingHint
+    "Usage: kcommand /C command-line",                             // usageLine
 };
 
 }  // namespace

@@ -11,7 +11,14 @@
 //      has no write permission; directory from the file type; archive for
 //      regular files; system never.
 // "." and ".." are directories and nothing else, so DIR lists them as DOS
-// does and DIR/A:H does not. Entries are examined with lstat: a symbolic
+// does and DIR/A:H does not; they come first, then the rest in the order
+// the directory holds it, as it is read. In a folder that may be read but
+// not searched (mode r--), the names and types from readdir are all there
+// is: rule 3 from the name, and size and date unknown.
+//
+// A leading "~" or "~/" in the path is the home folder ($HOME), as in the
+// shells, also in quotation marks, since kestrova passes typed folders on
+// as they are. Entries are examined with lstat: a symbolic
 // link is listed as itself (its own size, never a directory, no archive
 // bit). The path given to DIR is followed, though, so "DIR link-to-dir"
 // lists the directory.
@@ -19,6 +26,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -30,6 +38,8 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "shell/linux/dos_attributes.h"
@@ -47,18 +57,24 @@ constexpr uint8_t kBitsFromFat =
 
 enum class Mode : uint8_t { kDirectory, kPattern, kSingleEntry, kNothing };
 
+// "." and ".." come first, as on DOS, whatever place the directory gives
+// them; the rest follows in the directory's order.
+constexpr const char* kDotEntries[] = {".", ".."};
+
 // The one open listing. Only the current entry is kept.
 struct Listing {
   Mode mode = Mode::kNothing;
   int directoryDescriptor = -1;
   DIR* stream = nullptr;
-  std::string directoryPath;   // as opened, for the extended attributes
+  // The folder we started in, while the listed one is the current folder
+  // so that each extended attribute is looked up by the entry's name alone.
+  int startingFolder = -1;
   std::string shownDirectory;  // for the header
   std::string lastPart;        // the pattern or the single entry's name
-  std::string entryPath;       // reused for every entry
   bool onFat = false;
   bool tryDosAttrib = true;
   bool singleEntryGiven = false;
+  size_t dotEntriesGiven = 0;
 };
 Listing listing;
 
@@ -102,16 +118,14 @@ Listing listing;
   return uint8_t(attributes & kBitsFromFat);
 }
 
+// Relative to the listed folder, which is the current one: the kernel
+// looks up one name instead of walking the whole path for every entry.
 [[nodiscard]] std::optional<uint8_t> DosAttribAttributes(const char* name) {
   if (!listing.tryDosAttrib) return std::nullopt;
-  listing.entryPath.assign(listing.directoryPath);
-  listing.entryPath += '/';
-  listing.entryPath += name;
   uint8_t value[kDosAttribCapacity];
-  const ssize_t length = lgetxattr(listing.entryPath.c_str(), kDosAttribName,
-                                   value, sizeof(value));
+  const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
   if (length < 0) {
-    // A file system without extended attributes will not grow them.
+    // A file system without user extended attributes will not grow them.
     if (errno == ENOTSUP) listing.tryDosAttrib = false;
     return std::nullopt;
   }
@@ -135,26 +149,49 @@ Listing listing;
   return attributes;
 }
 
-[[nodiscard]] Timestamp TimestampOf(time_t seconds) {
-  struct tm local {};
-  if (localtime_r(&seconds, &local) == nullptr) return {1970, 1, 1, 0, 0};
-  int year = local.tm_year + 1900;
-  year = year < 0 ? 0 : year > 9999 ? 9999 : year;
-  return {uint16_t(year), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday),
-          uint8_t(local.tm_hour), uint8_t(local.tm_min)};
+// What can be said from the name and the type that readdir gives, when the
+// entry itself may not be examined.
+[[nodiscard]] uint8_t AttributesFromName(const char* name, unsigned char type) {
+  if (IsDotOrDotDot(name)) return kDirectory;
+  uint8_t attributes = type == DT_DIR ? kDirectory : 0;
+  if (type == DT_REG) attributes |= kArchive;
+  if (name[0] == '.') attributes |= kHidden;
+  return attributes;
 }
 
-// Fills `entry` for `name`; false when it vanished before it was examined.
-[[nodiscard]] bool Examine(const char* name, DirectoryEntry& entry) {
+// The local time, or nothing for a year that a Timestamp cannot hold.
+[[nodiscard]] std::optional<Timestamp> TimestampOf(time_t seconds) {
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+  constexpr long long kLastYear = 9999;
+  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  if (year < 0 || year > kLastYear) return std::nullopt;
+  return Timestamp{uint16_t(year), uint8_t(local.tm_mon + 1),
+                   uint8_t(local.tm_mday), uint8_t(local.tm_hour),
+                   uint8_t(local.tm_min)};
+}
+
+// Fills `entry` for `name`, of the type that readdir gave; false when it
+// vanished before it was examined. In a folder that may be read but not
+// searched, the names are all there is: size and date stay unknown.
+[[nodiscard]] bool Examine(const char* name, unsigned char type,
+                           DirectoryEntry& entry) {
+  entry = DirectoryEntry{};
+  entry.name = ByteView::OfString(name);
   struct stat status {};
   if (fstatat(listing.directoryDescriptor, name, &status,
               AT_SYMLINK_NOFOLLOW) != 0) {
-    return false;
+    if (errno == ENOENT) return false;
+    entry.attributes = AttributesFromName(name, type);
+    entry.sizeUnknown = true;
+    entry.modifiedUnknown = true;
+    return true;
   }
-  entry.name = ByteView::OfString(name);
   entry.attributes = AttributesOf(name, status);
   entry.size = S_ISDIR(status.st_mode) ? 0 : uint64_t(status.st_size);
-  entry.modified = TimestampOf(status.st_mtime);
+  const std::optional<Timestamp> modified = TimestampOf(status.st_mtime);
+  entry.modifiedUnknown = !modified;
+  if (modified) entry.modified = *modified;
   return true;
 }
 
@@ -171,13 +208,48 @@ Listing listing;
   }
 }
 
+// Makes the listed folder the current one for the extended attributes. A
+// folder that may not be searched gives none of them.
+// kcommand runs one command, so a starting folder that cannot be held (it
+// was removed) is not needed again.
+void EnterListedFolder() {
+  const int starting = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fchdir(listing.directoryDescriptor) != 0) {
+    listing.tryDosAttrib = false;
+    if (starting >= 0) close(starting);
+    return;
+  }
+  listing.startingFolder = starting;
+}
+
+void LeaveListedFolder() {
+  if (listing.startingFolder < 0) return;
+  (void)fchdir(listing.startingFolder);
+  close(listing.startingFolder);
+}
+
+// The home folder for a leading "~" or "~/", as the shells read it; `path`
+// as it is otherwise, or when there is no home folder to be found.
+[[nodiscard]] std::string WithHomeFolder(const std::string& path) {
+  if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) {
+    return path;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const struct passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || *home == '\0') return path;
+  return home + path.substr(1);
+}
+
 // Opens `directory` for reading and fills in what the header shows.
 [[nodiscard]] OpenResult OpenDirectory(const std::string& directory,
                                        ListingHeader& header) {
   listing.directoryDescriptor =
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing.directoryDescriptor < 0) return ResultOf(errno);
-  listing.directoryPath = directory;
+  EnterListedFolder();
   char resolved[PATH_MAX];
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
@@ -208,9 +280,10 @@ Listing listing;
 
 OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
-  const std::string whole = path.empty()
-                                ? std::string(".")
-                                : std::string(path.characters(), path.length());
+  const std::string whole =
+      path.empty()
+          ? std::string(".")
+          : WithHomeFolder(std::string(path.characters(), path.length()));
   const size_t slash = whole.rfind('/');
   const std::string parent = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
@@ -218,12 +291,17 @@ OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing.lastPart =
       slash == std::string::npos ? whole : whole.substr(slash + 1);
   struct stat status {};
+  const bool examined = stat(whole.c_str(), &status) == 0;
   if (listing.lastPart.find_first_of("*?") != std::string::npos) {
     listing.mode = Mode::kPattern;
-  } else if (stat(whole.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  } else if (examined && S_ISDIR(status.st_mode)) {
     listing.mode = Mode::kDirectory;
     const OpenResult opened = OpenDirectory(whole, header);
     return opened == OpenResult::kOpened ? StartStream() : opened;
+  } else if (!examined && errno == EACCES && !listing.lastPart.empty()) {
+    // In a folder that may be read but not searched, only its names tell
+    // whether the entry is there: the name is a pattern of itself.
+    listing.mode = Mode::kPattern;
   } else {
     // A file, a dangling link, or nothing: the parent is listed for it.
     listing.mode = Mode::kSingleEntry;
@@ -240,27 +318,38 @@ NextResult NextEntry(DirectoryEntry& entry) {
     if (listing.singleEntryGiven) return NextResult::kEnd;
     listing.singleEntryGiven = true;
     if (listing.lastPart.empty()) return NextResult::kEnd;
-    return Examine(listing.lastPart.c_str(), entry) ? NextResult::kEntry
-                                                    : NextResult::kEnd;
+    return Examine(listing.lastPart.c_str(), DT_UNKNOWN, entry)
+               ? NextResult::kEntry
+               : NextResult::kEnd;
   }
   if (listing.stream == nullptr) return NextResult::kEnd;
+  while (listing.dotEntriesGiven < std::size(kDotEntries)) {
+    const char* dot = kDotEntries[listing.dotEntriesGiven++];
+    if (listing.mode == Mode::kPattern &&
+        !MatchesPattern(listing.lastPart.c_str(), dot)) {
+      continue;
+    }
+    if (Examine(dot, DT_DIR, entry)) return NextResult::kEntry;
+  }
   for (;;) {
     errno = 0;
     const struct dirent* found = readdir(listing.stream);
     if (found == nullptr) {
       return errno == 0 ? NextResult::kEnd : NextResult::kFailed;
     }
+    if (IsDotOrDotDot(found->d_name)) continue;
     if (listing.mode == Mode::kPattern &&
         !MatchesPattern(listing.lastPart.c_str(), found->d_name)) {
       continue;
     }
-    if (Examine(found->d_name, entry)) return NextResult::kEntry;
+    if (Examine(found->d_name, found->d_type, entry)) return NextResult::kEntry;
   }
 }
 
 void CloseListing() {
   if (listing.stream != nullptr) closedir(listing.stream);
   if (listing.directoryDescriptor >= 0) close(listing.directoryDescriptor);
+  LeaveListedFolder();
   listing = Listing();
 }
 

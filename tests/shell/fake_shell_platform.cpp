@@ -24,11 +24,15 @@ using fake_shell::nextEntry;
 
 const Conventions& TheConventions() { return machine.conventions; }
 
-bool WriteOutput(ByteView bytes) {
-  if (machine.failWrites) return false;
+WriteResult WriteOutput(ByteView bytes) {
+  if (machine.writeResult != WriteResult::kWritten) return machine.writeResult;
   machine.output.append(bytes.characters(), bytes.length());
   machine.blockSizes.push_back(bytes.length());
-  return true;
+  return WriteResult::kWritten;
+}
+
+void WriteError(ByteView bytes) {
+  machine.errorOutput.append(bytes.characters(), bytes.length());
 }
 
 int ReadKey() {
@@ -64,8 +68,12 @@ NextResult NextEntry(DirectoryEntry& entry) {
     return machine.failAfterEntries ? NextResult::kFailed : NextResult::kEnd;
   }
   const fake_shell::Entry& row = machine.entries[nextEntry++];
-  entry = {ByteView(row.name.data(), row.name.size()), row.attributes, row.size,
-           row.modified};
+  entry = {ByteView(row.name.data(), row.name.size()),
+           row.attributes,
+           row.size,
+           row.modified,
+           row.sizeUnknown,
+           row.modifiedUnknown};
   return NextResult::kEntry;
 }
 

@@ -16,6 +16,8 @@ struct Entry {
   uint8_t attributes;
   uint64_t size;
   shell::Timestamp modified;
+  bool sizeUnknown = false;
+  bool modifiedUnknown = false;
 };
 
 // The conventions that shell/dos and shell/linux supply.
@@ -26,7 +28,8 @@ constexpr shell::Conventions kDosConventions = {
     shell::ListingLayout::kShortNameColumns,
     shell::VolumeLines::kDriveAndSerialNumber,
     "File not found",
-    "KCOMMAND",
+    nullptr,
+    "Usage: KCOMMAND /C command-line",
 };
 constexpr shell::Conventions kLinuxConventions = {
     "\n",
@@ -35,7 +38,8 @@ constexpr shell::Conventions kLinuxConventions = {
     shell::ListingLayout::kLongNames,
     shell::VolumeLines::kNone,
     "File Not Found",
-    "kcommand",
+    "A name with blanks goes in double quotes: DIR \"my files\"",
+    "Usage: kcommand /C command-line",
 };
 
 struct Machine {
@@ -57,10 +61,12 @@ struct Machine {
   bool failAfterEntries = false;  // NextEntry fails instead of ending
 
   std::deque<int> keys;  // empty: end of input
-  bool failWrites = false;
+  // What every write to standard output gives.
+  shell::WriteResult writeResult = shell::WriteResult::kWritten;
 
   // What the core did.
   std::string output;
+  std::string errorOutput;
   std::vector<size_t> blockSizes;        // of every WriteOutput
   std::vector<size_t> outputAtKeyWaits;  // output length at each ReadKey
   std::vector<std::string> openedPaths;

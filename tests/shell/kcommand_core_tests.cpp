@@ -16,9 +16,11 @@
 namespace shell {
 namespace {
 
+using fake_shell::Entry;
+
 constexpr Timestamp kSomeTime = {2024, 1, 31, 13, 45};
 // Where the name starts on a line of the Linux layout.
-constexpr size_t kLinuxNameColumn = 38;
+constexpr size_t kLinuxNameColumn = 40;
 
 class KcommandCoreTest : public ::testing::Test {
  protected:
@@ -122,14 +124,14 @@ TEST_F(KcommandCoreTest, LinuxLayoutShowsLongNamesSizesAndTotals) {
   EXPECT_EQ(machine().output,
             " Directory of /home/user/work\n"
             "\n"
-            "2024-01-31  09:05  <DIR>              .\n"
-            "1999-12-31  23:59                  0  a long name with blanks, "
+            "2024-01-31  09:05  <DIR>                .\n"
+            "1999-12-31  23:59                    0  a long name with blanks, "
             "\xC3\xBC and more.tar.gz\n"
-            "2001-02-03  04:05              1,234  README.TXT\n"
-            "2024-01-31  13:45  <DIR>              src\n"
-            "2024-02-29  00:00      5,000,000,000  disk.img\n"
-            "         3 File(s)     5,000,001,234 bytes\n"
-            "         2 Dir(s)     12,345,678,901 bytes free\n");
+            "2001-02-03  04:05                1,234  README.TXT\n"
+            "2024-01-31  13:45  <DIR>                src\n"
+            "2024-02-29  00:00        5,000,000,000  disk.img\n"
+            "         3 File(s)       5,000,001,234 bytes\n"
+            "         2 Dir(s)       12,345,678,901 bytes free\n");
 }
 
 TEST_F(KcommandCoreTest, DosLayoutShowsTheClassicColumns) {
@@ -194,9 +196,9 @@ TEST_F(KcommandCoreTest, ConventionsMixLongNamesWithDriveLines) {
             " Volume Serial Number is 00C0-FFEE\r\n"
             " Directory of C:\\Users\\me\r\n"
             "\r\n"
-            "2024-01-31  13:45  <DIR>              My Documents\r\n"
-            "         0 File(s)                 0 bytes\r\n"
-            "         1 Dir(s)          1,234,567 bytes free\r\n");
+            "2024-01-31  13:45  <DIR>                My Documents\r\n"
+            "         0 File(s)                   0 bytes\r\n"
+            "         1 Dir(s)            1,234,567 bytes free\r\n");
 }
 
 TEST_F(KcommandCoreTest, NothingMatchingIsFileNotFoundAndStillRan) {
@@ -229,6 +231,12 @@ TEST_F(KcommandCoreTest, NamesAreShownSafely) {
       {"surrogate\xED\xA0\x80", "surrogate???"},
       {"cut\xE2\x82", "cut??"},
       {"toolarge\xF4\x90\x80\x80", "toolarge????"},
+      // Controls of writing direction would reorder what follows them.
+      {"invoice\xE2\x80\xAEtxt.exe", "invoice???txt.exe"},
+      {"lri\xE2\x81\xA6x\xE2\x81\xA9", "lri???x???"},
+      {"alm\xD8\x9C", "alm??"},
+      {"lrm\xE2\x80\x8E", "lrm???"},
+      {"zwj\xE2\x80\x8D ok", "zwj\xE2\x80\x8D ok"},
   };
   for (const NameCase& row : kCases) AddEntry(row.name, kArchive);
   EXPECT_EQ(Run("DIR"), kExitRan);
@@ -245,6 +253,57 @@ TEST_F(KcommandCoreTest, DosNamesKeepCodePage437ButNotControlBytes) {
   EXPECT_EQ(Run("DIR"), kExitRan);
   EXPECT_NE(machine().output.find("CAF\x82     ?X"), std::string::npos)
       << machine().output;
+}
+
+// A folder that may be read but not searched gives names alone.
+TEST_F(KcommandCoreTest, UnknownSizesAndDatesAreMarkedInBothLayouts) {
+  Entry unknown{"locked.txt", kArchive, 0, {}, true, true};
+  Entry undated{"far-future", kArchive, 7, {}, false, true};
+  Entry folder{"inner", kDirectory, 0, {}, true, true};
+  machine().entries = {unknown, undated, folder};
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Directory of /home/user/work\n"
+            "\n"
+            "????-??-??  ??:??                    ?  locked.txt\n"
+            "????-??-??  ??:??                    7  far-future\n"
+            "????-??-??  ??:??  <DIR>                inner\n"
+            "         2 File(s)                   ? bytes\n"
+            "         1 Dir(s)            1,234,567 bytes free\n");
+
+  fake_shell::Reset();
+  machine().conventions = fake_shell::kDosConventions;
+  machine().hasBytesFree = false;
+  machine().entries = {unknown, undated, folder};
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(machine().output,
+            " Directory of /home/user/work\r\n"
+            "\r\n"
+            "locked   txt          ? ??-??-?? ??:???\r\n"
+            "far-future              7 ??-??-?? ??:???\r\n"
+            "inner         <DIR>     ??-??-?? ??:???\r\n"
+            "       3 file(s)          ? bytes\r\n");
+}
+
+// A sum of sizes past 64 bits is shown whole, and the names stay in their
+// column up to the largest size a file can have.
+TEST_F(KcommandCoreTest, LargeSizesKeepTheColumnAndTotalsNeverWrap) {
+  constexpr uint64_t kLargest = 9223372036854775807ull;  // 2^63 - 1
+  AddEntry("sparse-1", kArchive, kLargest);
+  AddEntry("sparse-2", kArchive, kLargest);
+  AddEntry("sparse-3", kArchive, kLargest);
+  AddEntry("petabyte", kArchive, 1000000000000000ull);
+  AddEntry("below", kArchive, 999999999999999ull);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(ListedNames(),
+            (std::vector<std::string>{"sparse-1", "sparse-2", "sparse-3",
+                                      "petabyte", "below"}));
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(lines[2], "2024-01-31  13:45  9223372036854775807  sparse-1");
+  EXPECT_EQ(lines[5], "2024-01-31  13:45     1000000000000000  petabyte");
+  EXPECT_EQ(lines[6], "2024-01-31  13:45  999,999,999,999,999  below");
+  // 3 * (2^63 - 1) + 10^15 + 10^15 - 1 = 27,672,116,110,564,327,420.
+  EXPECT_EQ(lines[7], "         5 File(s) 27672116110564327420 bytes");
 }
 
 // ---- Paging -----------------------------------------------------------
@@ -337,9 +396,52 @@ TEST_F(KcommandCoreTest, LargeListingsGoOutInFullBlocks) {
 
 TEST_F(KcommandCoreTest, AFailedWriteIsNotReportedAsSuccess) {
   for (int i = 0; i < 3000; ++i) AddEntry("f" + std::to_string(i), kArchive);
-  machine().failWrites = true;
+  machine().writeResult = WriteResult::kFailed;
   EXPECT_EQ(Run("DIR"), kExitRefused);
   EXPECT_EQ(machine().openListings, 0);
+}
+
+struct WriteFailureCase {
+  WriteResult result;
+  const char* report;  // on standard error, before the line ending
+};
+
+// Standard output is what failed, so the report goes to standard error;
+// a closed pipe ends the command quietly. Every way ends with exit code 1.
+TEST_F(KcommandCoreTest, AFailedStandardOutputIsReportedOnStandardError) {
+  const WriteFailureCase kCases[] = {
+      {WriteResult::kDiskFull, "Disk full"},
+      {WriteResult::kIoError, "Device I/O error"},
+      {WriteResult::kFailed, "Device fault"},
+      {WriteResult::kPipeClosed, nullptr},
+  };
+  const char* const kLines[] = {"DIR", "PAUSE", "DIR a b"};
+  for (const shell::Conventions& conventions :
+       {fake_shell::kLinuxConventions, fake_shell::kDosConventions}) {
+    for (const WriteFailureCase& row : kCases) {
+      for (const char* line : kLines) {
+        SCOPED_TRACE(line);
+        SCOPED_TRACE(int(row.result));
+        fake_shell::Reset();
+        machine().conventions = conventions;
+        AddEntry("f", kArchive);
+        machine().writeResult = row.result;
+        EXPECT_EQ(Run(line), kExitRefused);
+        EXPECT_EQ(machine().errorOutput,
+                  row.report == nullptr
+                      ? ""
+                      : std::string(row.report) + conventions.lineEnding);
+        EXPECT_EQ(machine().openListings, 0);
+      }
+    }
+  }
+}
+
+TEST_F(KcommandCoreTest, HelpOnAFullOutputIsStillAFailure) {
+  machine().writeResult = WriteResult::kDiskFull;
+  const char kHelp[] = " /?";
+  EXPECT_EQ(RunCommandTail(ByteView(kHelp, 3)), kExitRefused);
+  EXPECT_EQ(machine().errorOutput, "Disk full\n");
 }
 
 TEST_F(KcommandCoreTest, AReadErrorIsReported) {
@@ -379,8 +481,11 @@ TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
 
 struct MessageCase {
   const char* line;
-  const char* output;
+  std::string output;
 };
+
+const std::string kQuotingHint =
+    std::string(fake_shell::kLinuxConventions.quotingHint) + "\n";
 
 TEST_F(KcommandCoreTest, RefusedLinesGetAMessageAndNothingIsDone) {
   const MessageCase kCases[] = {
@@ -391,8 +496,8 @@ TEST_F(KcommandCoreTest, RefusedLinesGetAMessageAndNothingIsDone) {
       {"DIR & PAUSE", "Only one command per line is supported\n"},
       {"DIR /X", "Invalid switch - /X\n"},
       {"DIR /A:Z", "Parameter format not correct - /A:Z\n"},
-      {"DIR a b", "Too many parameters - b\n"},
-      {"DIR a \x1B[2J", "Too many parameters - ?[2J\n"},
+      {"DIR a b", "Too many parameters - b\n" + kQuotingHint},
+      {"DIR a \x1B[2J", "Too many parameters - ?[2J\n" + kQuotingHint},
   };
   for (const MessageCase& row : kCases) {
     SCOPED_TRACE(row.line);
@@ -430,12 +535,31 @@ TEST_F(KcommandCoreTest, PauseAtEndOfInputGoesOn) {
   EXPECT_EQ(machine().outputAtKeyWaits.size(), 1u);
 }
 
-TEST_F(KcommandCoreTest, WithoutSlashCTheUsageIsShown) {
-  for (const char* tail : {"", " DIR", " /X DIR"}) {
-    SCOPED_TRACE(tail);
+struct UsageCase {
+  const char* tail;
+  int exitCode;
+  bool onStandardOutput;  // else on standard error
+};
+
+TEST_F(KcommandCoreTest, UsageOnRequestGoesToOutputAndOtherwiseIsAnError) {
+  const UsageCase kCases[] = {
+      {"", kExitUsage, false},        {" DIR", kExitUsage, false},
+      {" /X DIR", kExitUsage, false}, {" /? DIR", kExitUsage, false},
+      {" -help", kExitUsage, false},  {" /?", kExitRan, true},
+      {"  --help  ", kExitRan, true},
+  };
+  for (const UsageCase& row : kCases) {
+    SCOPED_TRACE(row.tail);
     fake_shell::Reset();
-    EXPECT_EQ(RunCommandTail(ByteView::OfString(tail)), kExitUsage);
-    EXPECT_EQ(machine().output.rfind("Usage: kcommand /C", 0), 0u);
+    EXPECT_EQ(RunCommandTail(ByteView::OfString(row.tail)), row.exitCode);
+    const std::string& wanted =
+        row.onStandardOutput ? machine().output : machine().errorOutput;
+    const std::string& other =
+        row.onStandardOutput ? machine().errorOutput : machine().output;
+    EXPECT_EQ(wanted.rfind("Usage: kcommand /C command-line\n", 0), 0u);
+    EXPECT_NE(wanted.find("DIR [path] [/A[[:]attributes]] [/P]\n"),
+              std::string::npos);
+    EXPECT_EQ(other, "");
     EXPECT_TRUE(machine().openedPaths.empty());
   }
   fake_shell::Reset();
@@ -473,6 +597,46 @@ TEST(FormatNumberTest, WritesDecimalWithinItsBuffer) {
     EXPECT_EQ(buffer[0], '#');
     EXPECT_EQ(buffer[kNumberCapacity + 1], '#');
   }
+}
+
+struct WideNumberCase {
+  WideNumber value;
+  size_t width;
+  const char* digits;
+};
+
+TEST(FormatNumberTest, WritesOneHundredAndTwentyEightBitsWithinItsBuffer) {
+  constexpr uint64_t kAllOnes = 18446744073709551615ull;
+  const WideNumberCase kCases[] = {
+      {{1, 0}, kNumberCapacity, "18,446,744,073,709,551,616"},
+      {{kAllOnes, kAllOnes},
+       kNumberCapacity,
+       "340,282,366,920,938,463,463,374,607,431,768,211,455"},
+      {{kAllOnes, kAllOnes}, 39, "340282366920938463463374607431768211455"},
+      {{0, 1234567}, 9, "1,234,567"},
+      {{0, 1234567}, 8, "1234567"},
+      {{0, 1234567}, 3, "1234567"},
+  };
+  for (const WideNumberCase& row : kCases) {
+    SCOPED_TRACE(row.digits);
+    char buffer[kNumberCapacity + 2];
+    std::memset(buffer, '#', sizeof(buffer));
+    const size_t length =
+        FormatNumber(row.value, Grouping::kThousands, row.width, buffer + 1);
+    EXPECT_EQ(std::string(buffer + 1, length), row.digits);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_EQ(buffer[kNumberCapacity + 1], '#');
+  }
+}
+
+TEST(WideNumberTest, AddsWithCarry) {
+  WideNumber sum{0, 18446744073709551615ull};
+  sum.Add(1);
+  EXPECT_EQ(sum.high, 1u);
+  EXPECT_EQ(sum.low, 0u);
+  sum.Add(5);
+  EXPECT_EQ(sum.high, 1u);
+  EXPECT_EQ(sum.low, 5u);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 
 constexpr char kKcommand[] = KCOMMAND_PATH;
 // Where the name starts on a line of the Linux layout.
-constexpr size_t kNameColumn = 38;
+constexpr size_t kNameColumn = 40;
 
 struct Finished {
   int exitCode;
