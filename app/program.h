@@ -15,6 +15,6 @@ extern services::Text listCommand;
 [[noreturn]] void RunKestrova();
 
 void ShowTitleScreen();
-void RunAttributeListings();
+[[gnu::noinline]] void RunAttributeListings();
 
 }  // namespace app

@@ -52,7 +52,9 @@ exit
 CONF
 SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" -exit \
   >/dev/null 2>&1
-grep -i '^footprint' "$work/FOOT.TXT" | sort -u | sed 's/^/  DOSBox: /'
+grep -i '^footprint.*block' "$work/FOOT.TXT" | sort -u | sed 's/^/  DOSBox: /'
+# The stack line of the last command: the deepest point of the whole search.
+grep -i '^footprint stack' "$work/FOOT.TXT" | tail -1 | sed 's/^/  DOSBox: /'
 held=$(grep -i '^footprint total' "$work/FOOT.TXT" | tr -dc '0-9\n' | sort -n | tail -1)
 echo "Memory held while a command runs: $held bytes (limit $memory_limit)"
 [ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ]

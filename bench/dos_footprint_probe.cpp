@@ -1,12 +1,21 @@
 // MCBPROBE.COM: run as COMSPEC by KESTROVA.COM, it lists the memory blocks
-// that its parent holds while the command runs, and their total, on
-// standard output (inherited from the parent, so a redirection of the
-// parent's output catches it).
+// that its parent holds while the command runs, and their total, and how
+// deep the parent's stack has been so far, on standard output (inherited
+// from the parent, so a redirection of the parent's output catches it).
 //
+// The parent's stack is the last STACK_SIZE bytes of its block, which it
+// shrinks to its image around a command; the start-up code zeroed it, so
+// the lowest byte that is not zero marks the deepest point.
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
 #include "toolchain/dos/start.h"
+
+extern "C" {
+// Set by toolchain/dos/com.ld, the same for every program.
+extern const char __stack_bottom[];
+extern const char __stack_top[];
+}
 
 namespace {
 
@@ -44,6 +53,20 @@ void ReportBlock(const char* kind, uint16_t segment, uint16_t paragraphs) {
   EndLine();
 }
 
+void ReportStack(uint16_t parent) {
+  uint16_t top =
+      uint16_t(dos::PeekWord(uint16_t(parent - 1), dos::kBlockSize) * 16);
+  uint16_t bottom = uint16_t(top - (__stack_top - __stack_bottom));
+  uint16_t deepest = bottom;
+  while (deepest < top && dos::PeekByte(parent, deepest) == 0) ++deepest;
+  Put("footprint stack used: ");
+  PutNumber(uint16_t(top - deepest));
+  Put(" of ");
+  PutNumber(uint16_t(top - bottom));
+  Put(" bytes");
+  EndLine();
+}
+
 }  // namespace
 
 extern "C" void DosMain() {
@@ -60,6 +83,7 @@ extern "C" void DosMain() {
                 data, paragraphs);
     total += uint32_t(paragraphs) * 16;
   });
+  ReportStack(parent);
   Put("footprint total: ");
   PutNumber(total);
   Put(" bytes");

@@ -62,9 +62,8 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
   uint16_t offset =
       uint16_t(dos::PeekWord(dos::kBiosDataSegment, dos::kBiosPageOffset) +
                (position.row * video.columns + position.column) * 2);
-  for (size_t i = 0; i < count; ++i, offset = uint16_t(offset + 2)) {
-    dos::PokeWord(segment, offset, uint16_t(attribute << 8 | characters[i]));
-  }
+  dos::PokeBytesWithHigh(segment, offset, characters, uint16_t(count),
+                         attribute);
 }
 
 void SetBorderColor(uint8_t color) { dos::SetBorderColor(color); }

@@ -13,14 +13,15 @@
 #include "toolchain/dos/psp.h"
 #include "toolchain/dos/video.h"
 
-// The critical-error record; the int 24h stub writes it.
+// The critical-error record; the int 24h stub writes it (`used`: link-time
+// optimisation does not see the assembly).
 extern "C" {
-volatile uint8_t kestrova_critical_failed;
-volatile uint8_t kestrova_critical_code;
-volatile uint8_t kestrova_critical_character_device;
+[[gnu::used]] volatile uint8_t kestrova_critical_failed;
+[[gnu::used]] volatile uint8_t kestrova_critical_code;
+[[gnu::used]] volatile uint8_t kestrova_critical_character_device;
 // AL for DOS: 3 (fail the call) on DOS 3.1 and later, else 0 (ignore),
 // since older DOS knows no "fail".
-volatile uint8_t kestrova_critical_answer;
+[[gnu::used]] volatile uint8_t kestrova_critical_answer;
 void kestrova_break_handler();
 void kestrova_critical_error_handler();
 }
@@ -73,20 +74,30 @@ constexpr unsigned kMillisecondsPerTick = 55;
 
 uint8_t pageFound = 0;
 
-struct HandlerRow {
-  uint8_t vector;
-  void (*handler)();
-};
+// The vectors we take over, and our handler for each.
 //   vector  our handler
-constexpr HandlerRow kHandlers[] = {
-    {0x1B, kestrova_break_handler},           // Ctrl-Break from the BIOS
-    {0x23, kestrova_break_handler},           // Ctrl-C from DOS
-    {0x24, kestrova_critical_error_handler},  // critical error
+constexpr uint8_t kVectors[] = {
+    0x1B,  // Ctrl-Break from the BIOS
+    0x23,  // Ctrl-C from DOS
+    0x24,  // critical error
 };
-constexpr size_t kHandlerCount = sizeof(kHandlers) / sizeof(kHandlers[0]);
+constexpr size_t kHandlerCount = sizeof(kVectors);
+void (*const kHandlers[kHandlerCount])() = {
+    kestrova_break_handler,
+    kestrova_break_handler,
+    kestrova_critical_error_handler,
+};
 
+// Filled at the first install: our handlers, and the vectors found.
+dos::FarPointer vectorsOurs[kHandlerCount];
 dos::FarPointer vectorsFound[kHandlerCount];
 bool vectorsSaved = false;
+
+void SetVectors(const dos::FarPointer* handlers) {
+  for (size_t i = 0; i < kHandlerCount; ++i) {
+    dos::SetVector(kVectors[i], handlers[i]);
+  }
+}
 
 // DOS answers "fail" from 3.10 on.
 bool DosKnowsFail() {
@@ -241,23 +252,18 @@ void EndProcess(uint8_t exitCode) {
 void InstallHandlers() {
   if (!vectorsSaved) {
     for (size_t i = 0; i < kHandlerCount; ++i) {
-      vectorsFound[i] = dos::GetVector(kHandlers[i].vector);
+      vectorsFound[i] = dos::GetVector(kVectors[i]);
+      vectorsOurs[i] = {dos::Near(reinterpret_cast<const void*>(kHandlers[i])),
+                        dos::CodeSegment()};
     }
     kestrova_critical_answer = DosKnowsFail() ? 3 : 0;
     vectorsSaved = true;
   }
-  for (const HandlerRow& row : kHandlers) {
-    dos::SetVector(row.vector,
-                   {dos::Near(reinterpret_cast<const void*>(row.handler)),
-                    dos::CodeSegment()});
-  }
+  SetVectors(vectorsOurs);
 }
 
 void RestoreHandlers() {
-  if (!vectorsSaved) return;
-  for (size_t i = 0; i < kHandlerCount; ++i) {
-    dos::SetVector(kHandlers[i].vector, vectorsFound[i]);
-  }
+  if (vectorsSaved) SetVectors(vectorsFound);
 }
 
 void RecordStartState() { pageFound = dos::GetVideoMode().page; }

@@ -1,5 +1,6 @@
 // Running a program through EXEC (int 21h AX=4B00h), with the memory that
 // the run does not need given back for it and taken again afterwards.
+#include "common/ascii.h"
 #include "platform/dos/memory.h"
 #include "platform/platform.h"
 #include "toolchain/dos/dos.h"
@@ -26,10 +27,6 @@ struct CommandTail {
 };
 static_assert(sizeof(CommandTail) == 129);
 
-bool MemoryChainIsIntact() {
-  return dos::WalkMemoryChain([](uint16_t) {});
-}
-
 uint16_t ImageParagraphs() { return dos::Near(__image_paragraphs); }
 
 // The size of our block now, from its memory control block.
@@ -37,16 +34,18 @@ uint16_t BlockParagraphs() {
   return dos::PeekWord(uint16_t(dos::CodeSegment() - 1), dos::kBlockSize);
 }
 
-// Resizes our block; false only when DOS finds the chain damaged.
+// Resizes our block; false only when the memory chain is found damaged,
+// by our walk before or by DOS.
 bool ResizeBlock(uint16_t paragraphs) {
-  dos::DosResult result = dos::ResizeMemory(dos::CodeSegment(), paragraphs);
-  if (!result.failed) return true;
-  if (result.registers.ax == dos::kErrorArenaTrashed) return false;
-  // Something the child left took memory behind us: take what there is.
-  if (result.registers.ax == dos::kErrorNotEnoughMemory) {
-    (void)dos::ResizeMemory(dos::CodeSegment(), result.registers.bx);
+  if (!dos::WalkMemoryChain([](uint16_t) {})) return false;
+  for (bool retry = false;; retry = true) {
+    dos::DosResult result = dos::ResizeMemory(dos::CodeSegment(), paragraphs);
+    if (!result.failed || retry) return true;
+    if (result.registers.ax == dos::kErrorArenaTrashed) return false;
+    if (result.registers.ax != dos::kErrorNotEnoughMemory) return true;
+    // Something the child left took memory behind us: take what there is.
+    paragraphs = result.registers.bx;
   }
-  return true;
 }
 
 dos::FarPointer Here(const void* address) {
@@ -54,11 +53,11 @@ dos::FarPointer Here(const void* address) {
 }
 
 ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
-  CommandTail childTail{};
+  CommandTail childTail;
   if (length > dos::kCommandTailLimit) length = dos::kCommandTailLimit;
   childTail.length = uint8_t(length);
   for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
-  childTail.bytes[length] = '\r';
+  childTail.bytes[length] = common::kCarriageReturn;
   dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
                                  Here(kBlankFcb)};
   uint16_t error = dos::Execute(program, parameters);
@@ -73,13 +72,9 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   uint16_t paragraphsHeld = BlockParagraphs();
-  if (!MemoryChainIsIntact() || !ResizeBlock(ImageParagraphs())) {
-    return ProgramResult::kArenaDamaged;
-  }
+  if (!ResizeBlock(ImageParagraphs())) return ProgramResult::kArenaDamaged;
   ProgramResult result = Execute(program, tail, length);
-  if (!MemoryChainIsIntact() || !ResizeBlock(paragraphsHeld)) {
-    return ProgramResult::kArenaDamaged;
-  }
+  if (!ResizeBlock(paragraphsHeld)) return ProgramResult::kArenaDamaged;
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;
 }

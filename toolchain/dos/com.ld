@@ -5,9 +5,10 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 /* The stack lives in the image, so that shrinking the memory block to the
-   image around EXEC never cuts it off. A search run goes about 800 bytes
-   deep; the rest is for BIOS and hardware interrupts that borrow it. */
-STACK_SIZE = 1536;
+   image around EXEC never cuts it off. A search run goes about 560 bytes
+   deep (bench/dos_footprint.sh measures it); the rest, about 700, is for
+   BIOS and hardware interrupts that borrow it. */
+STACK_SIZE = 1280;
 
 SECTIONS
 {

@@ -1,14 +1,12 @@
-// DOS (interrupt 21h): the version, the console, handles and files,
-// directory searches, interrupt vectors, running a program and the end.
+// DOS (interrupt 21h): the version, BREAK checking, the console, handles
+// and files, directory searches, running a program and the end.
 //
 //   int 21h AH=00h  end (DOS 1.x)
 //   int 21h AH=08h  read a key from standard input, no echo
 //   int 21h AH=19h  current drive
 //   int 21h AH=1Ah  set the disk transfer area
-//   int 21h AH=25h  set interrupt vector
 //   int 21h AH=30h  DOS version
 //   int 21h AX=3300h/3301h  get/set BREAK checking
-//   int 21h AH=35h  get interrupt vector
 //   int 21h AH=36h  free space of a drive
 //   int 21h AH=3Ch  create a file
 //   int 21h AX=3D01h  open a file for writing
@@ -57,7 +55,7 @@ struct Version {
   __builtin_unreachable();
 }
 
-// ---- BREAK checking and interrupt vectors ----------------------------------
+// ---- BREAK checking ---------------------------------------------------------
 
 // int 21h AX=3300h: BREAK checking on (DL=1) or off (DL=0).
 [[nodiscard, gnu::always_inline]] inline bool GetBreakChecking() {
@@ -67,21 +65,6 @@ struct Version {
 // int 21h AX=3301h: set BREAK checking to DL.
 [[gnu::always_inline]] inline void SetBreakChecking(bool on) {
   CallDos({0x3301, 0, 0, uint16_t(on ? 1 : 0)});
-}
-
-// int 21h AH=35h: interrupt vector AL, returned in ES:BX.
-[[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
-  SegmentRegisters segments{0, CodeSegment(), 0};
-  uint16_t bx =
-      CallDos({uint16_t(0x3500 | vector), 0, 0, 0}, segments).registers.bx;
-  return {bx, segments.es};
-}
-
-// int 21h AH=25h: set interrupt vector AL to DS:DX.
-[[gnu::always_inline]] inline void SetVector(uint8_t vector,
-                                             FarPointer handler) {
-  SegmentRegisters segments{0, handler.segment, 0};
-  CallDos({uint16_t(0x2500 | vector), 0, 0, handler.offset}, segments);
 }
 
 // ---- The console and handles -----------------------------------------------
@@ -162,8 +145,8 @@ constexpr uint16_t kHandleIsDevice = 0x0080;
 // without drive and leading backslash, NUL-terminated, at most 64 bytes.
 [[nodiscard, gnu::always_inline]] inline bool GetCurrentDirectory(uint8_t drive,
                                                                   char* path) {
-  SegmentRegisters segments{Near(path), CodeSegment(), 0};
-  return !CallDos({0x4700, 0, 0, drive}, segments).failed;
+  uint16_t es = 0;
+  return !CallDos({0x4700, 0, 0, drive}, es, Near(path)).failed;
 }
 
 // What FindFirst and FindNext leave in the disk transfer area.

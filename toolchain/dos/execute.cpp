@@ -3,9 +3,10 @@
 // finds them again through CS.
 #include "toolchain/dos/dos.h"
 
+// `used`: only the assembly below reads them.
 extern "C" {
-uint32_t kestrova_exec_stack;
-uint16_t kestrova_exec_stack_segment;
+[[gnu::used]] uint32_t kestrova_exec_stack;
+[[gnu::used]] uint16_t kestrova_exec_stack_segment;
 }
 
 asm(R"(

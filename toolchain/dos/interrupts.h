@@ -66,30 +66,19 @@ struct DosResult {
   return {registers, failed};
 }
 
-// The registers that a few DOS calls take or return beyond AX to DX.
-struct SegmentRegisters {
-  uint16_t si;  // in: an offset in DS
-  uint16_t ds;  // in: a segment for DS:DX or DS:SI
-  uint16_t es;  // in and out: a segment for ES:BX
-};
-
-// int 21h as above, with SI, DS and ES in and ES out. DS and ES are saved
-// around the call, since gcc assumes both are ours. ES is loaded before DS
-// changes, while a memory operand still means our own segment; one
-// register carries DS in and ES out.
+// int 21h as above, with ES in and out and SI in, for the calls that take
+// or return a segment in ES or an offset in SI. ES is saved around the
+// call, since gcc assumes it is ours.
 [[gnu::always_inline]] inline DosResult CallDos(Registers registers,
-                                                SegmentRegisters& segments) {
+                                                uint16_t& es, uint16_t si) {
   bool failed;
-  uint16_t segment = segments.ds;
   asm volatile(
-      "pushw %%ds\n\tpushw %%es\n\tmovw %[es], %%es\n\tmovw %[segment], "
-      "%%ds\n\t"
-      "int $0x21\n\tmovw %%es, %[segment]\n\tpopw %%es\n\tpopw %%ds"
+      "pushw %%es\n\tmovw %[es], %%es\n\tint $0x21\n\tmovw %%es, %[es]\n\t"
+      "popw %%es"
       : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
-        "+d"(registers.dx), [segment] "+r"(segment), "=@ccc"(failed)
-      : [es] "rm"(segments.es), "S"(segments.si)
+        "+d"(registers.dx), [es] "+r"(es), "=@ccc"(failed)
+      : "S"(si)
       : "memory");
-  segments.es = segment;
   return {registers, failed};
 }
 

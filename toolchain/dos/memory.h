@@ -40,8 +40,43 @@ namespace dos {
                : "memory");
 }
 
+// Stores `count` words at segment:offset on, each the next byte of
+// `bytes` with `high` above it: text cells of one attribute.
+[[gnu::always_inline]] inline void PokeBytesWithHigh(uint16_t segment,
+                                                     uint16_t offset,
+                                                     const uint8_t* bytes,
+                                                     uint16_t count,
+                                                     uint8_t high) {
+  asm volatile(
+      "pushw %%es\n\tmovw %[segment], %%es\n\tjcxz 2f\n"
+      "1:\tlodsb\n\tstosw\n\tloop 1b\n"
+      "2:\tpopw %%es"
+      : "+S"(bytes), "+D"(offset), "+c"(count)
+      : [segment] "r"(segment), "a"(uint16_t(high << 8))
+      : "memory");
+}
+
 // The BIOS data area.
 constexpr uint16_t kBiosDataSegment = 0x0040;
+
+// ---- The interrupt vector table at 0000:0000 -------------------------------
+
+// Read and written in place, as DOS's own int 21h AH=35h and AH=25h do:
+// four bytes a vector, offset then segment.
+[[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
+  uint16_t offset = uint16_t(vector * 4);
+  return {PeekWord(0, offset), PeekWord(0, uint16_t(offset + 2))};
+}
+
+// With interrupts off, so that no interrupt finds half a vector.
+[[gnu::always_inline]] inline void SetVector(uint8_t vector,
+                                             FarPointer handler) {
+  uint16_t offset = uint16_t(vector * 4);
+  asm volatile("cli" ::: "memory");
+  PokeWord(0, offset, handler.offset);
+  PokeWord(0, uint16_t(offset + 2), handler.segment);
+  asm volatile("sti" ::: "memory");
+}
 
 // ---- Memory blocks ---------------------------------------------------------
 
@@ -50,8 +85,7 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // block) and BX the most that is available.
 [[nodiscard, gnu::always_inline]] inline DosResult ResizeMemory(
     uint16_t segment, uint16_t paragraphs) {
-  SegmentRegisters segments{0, CodeSegment(), segment};
-  return CallDos({0x4A00, paragraphs, 0, 0}, segments);
+  return CallDos({0x4A00, paragraphs, 0, 0}, segment, 0);
 }
 constexpr uint16_t kErrorArenaTrashed = 7;
 constexpr uint16_t kErrorNotEnoughMemory = 8;
@@ -69,9 +103,9 @@ constexpr unsigned kMostBlocks = 0xA000;
 // int 21h AH=52h: the list of lists at ES:BX; the word before it is the
 // segment of the first memory control block.
 [[nodiscard, gnu::always_inline]] inline uint16_t FirstMemoryBlock() {
-  SegmentRegisters segments{0, CodeSegment(), 0};
-  uint16_t bx = CallDos({0x5200, 0, 0, 0}, segments).registers.bx;
-  return PeekWord(segments.es, uint16_t(bx - 2));
+  uint16_t es = 0;
+  uint16_t bx = CallDos({0x5200, 0, 0, 0}, es, 0).registers.bx;
+  return PeekWord(es, uint16_t(bx - 2));
 }
 
 // Calls visit(segment) for each memory control block from the first; true

@@ -4,4 +4,5 @@
 // Each program defines DosMain. The start-up code calls it once the memory
 // block is known to hold the image and its stack, the BSS is zeroed, the
 // stack is inside the image and the static constructors have run.
-extern "C" [[noreturn]] void DosMain();
+// `used`: only assembly calls it, which link-time optimisation cannot see.
+extern "C" [[noreturn, gnu::used]] void DosMain();

@@ -20,11 +20,13 @@
 
 extern "C" {
 // Filled by TakeSnapshot: the BIOS data area and 16 KiB of video memory
-// from the start of the active page, enough for 80 x 50 cells.
-uint8_t snapshotBios[256];
-uint8_t snapshotCells[16384];
-dos::FarPointer oldKeyboardHandler;
-uint8_t hookArmed;
+// from the start of the active page, enough for 80 x 50 cells. All of
+// these are `used` by the assembly, which link-time optimisation does not
+// see.
+[[gnu::used]] uint8_t snapshotBios[256];
+[[gnu::used]] uint8_t snapshotCells[16384];
+[[gnu::used]] dos::FarPointer oldKeyboardHandler;
+[[gnu::used]] uint8_t hookArmed;
 extern const char __image_paragraphs[];
 void KeyboardHook();
 void TakeSnapshot();
