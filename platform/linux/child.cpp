@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
@@ -28,15 +31,24 @@ constexpr int kResetInChild[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
                                  SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                                  SIGABRT, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU};
 
-// In the child, between fork() and exec: its terminal, default signal
-// handling, then the program; on failure errno goes back through `report`.
-[[noreturn]] void Execute(const Command& command, int terminal, int report,
-                          const sigset_t& mask) {
-  if (terminal >= 0) {
+// In the child, between fork() and exec: its terminal and process group,
+// default signal handling, then the program; on failure errno goes back
+// through `report`.
+[[noreturn]] void Execute(const Command& command, const ChildTerminal& terminal,
+                          int report, const sigset_t& mask, pid_t parent) {
+  if (terminal.slave >= 0) {
     setsid();
-    ioctl(terminal, TIOCSCTTY, 0);
-    for (int handle = 0; handle < 3; ++handle) dup2(terminal, handle);
+    ioctl(terminal.slave, TIOCSCTTY, 0);
+    for (int handle = 0; handle < 3; ++handle) {
+      if (terminal.handles[handle]) dup2(terminal.slave, handle);
+    }
+  } else {
+    setpgid(0, 0);
   }
+  // If we are killed outright, the child hears of it as from a terminal
+  // that closed.
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (getppid() != parent) _exit(127);
   for (int signal : kResetInChild) ::signal(signal, SIG_DFL);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   execve(command.argv[0], command.argv.data(), command.envp.data());
@@ -44,6 +56,18 @@ constexpr int kResetInChild[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
   ssize_t ignored = write(report, &error, sizeof error);
   (void)ignored;
   _exit(127);
+}
+
+// Waits for the ended child and forgets it with every signal blocked, so
+// that no handler signals a pid that is no longer ours.
+void Forget(pid_t child) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  ForgetInterpreter();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
@@ -98,7 +122,8 @@ ProgramResult ResultOfError(int error) {
                                             : ProgramResult::kCannotStart;
 }
 
-pid_t StartChild(const Command& command, int terminal, ProgramResult& result) {
+pid_t StartChild(const Command& command, const ChildTerminal& terminal,
+                 ProgramResult& result) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     result = ResultOfError(errno);
@@ -107,13 +132,14 @@ pid_t StartChild(const Command& command, int terminal, ProgramResult& result) {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
+  pid_t parent = getpid();
   pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    Execute(command, terminal, report[1], previous);
+    Execute(command, terminal, report[1], previous, parent);
   }
   int forkError = errno;
-  if (child > 0) SetRunningChild(child);
+  if (child > 0) SetRunningCommand(child, terminal.master);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);
   if (child < 0) {
@@ -130,17 +156,28 @@ pid_t StartChild(const Command& command, int terminal, ProgramResult& result) {
   }
   close(report[0]);
   if (count == sizeof error) {
-    Reap(child);
+    Forget(child);
+    SetRunningCommand(0, -1);
     result = ResultOfError(error);
     return -1;
   }
   return child;
 }
 
-void Reap(pid_t child) {
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+ChildState WatchChild(pid_t child, bool wait) {
+  siginfo_t info{};
+  int flags = WEXITED | WSTOPPED | WNOWAIT | (wait ? 0 : WNOHANG);
+  while (waitid(P_PID, id_t(child), &info, flags) != 0) {
+    if (errno != EINTR) return ChildState::kEnded;
   }
-  SetRunningChild(0);
+  if (info.si_pid == 0) return ChildState::kRunning;
+  if (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED) {
+    // Taken, so that the same stop is not reported again.
+    (void)waitid(P_PID, id_t(child), &info, WSTOPPED | WNOHANG);
+    return ChildState::kStopped;
+  }
+  Forget(child);
+  return ChildState::kEnded;
 }
 
 }  // namespace platform_linux

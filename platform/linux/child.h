@@ -34,14 +34,28 @@ struct PseudoTerminal {
 };
 [[nodiscard]] bool OpenPseudoTerminal(PseudoTerminal& pty);
 
-// Starts the child. With a `terminal` descriptor it runs in a session of
-// its own with that terminal as its standard handles; with -1 it shares
-// ours. Returns its pid, or -1 with `result` set when it could not start.
-[[nodiscard]] pid_t StartChild(const Command& command, int terminal,
+// Where the child runs: with a `slave`, in a session of its own with that
+// pseudo-terminal (whose other side is `master`) as its controlling
+// terminal, and as those of its standard handles that are ours on the
+// terminal; the other handles are ours, inherited as they are. Without
+// one, on our handles, in a process group of its own.
+struct ChildTerminal {
+  int master = -1;
+  int slave = -1;
+  bool handles[3] = {false, false, false};
+};
+
+// Starts the child. Returns its pid, or -1 with `result` set when it could
+// not start.
+[[nodiscard]] pid_t StartChild(const Command& command,
+                               const ChildTerminal& terminal,
                                platform::ProgramResult& result);
 
-// Waits for the child's end.
-void Reap(pid_t child);
+enum class ChildState { kRunning, kStopped, kEnded };
+// Looks at the child, waiting for a change with `wait`. An ended child is
+// waited for and forgotten by the signal handlers at once; a stop is
+// reported once.
+[[nodiscard]] ChildState WatchChild(pid_t child, bool wait);
 
 // What errno says about a child that could not start.
 [[nodiscard]] platform::ProgramResult ResultOfError(int error);

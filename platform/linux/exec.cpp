@@ -1,15 +1,19 @@
-// Running the command interpreter: on a pseudo-terminal whose output is
-// drawn on the PC screen when we own the terminal, else on our own standard
-// handles.
+// Running the command interpreter. With a terminal, it runs on a
+// pseudo-terminal whose output is drawn on the PC screen: each of its
+// standard handles that would be our terminal is that pseudo-terminal, and
+// a redirected one is inherited as it is. Without a terminal it runs on our
+// own standard handles.
 //
 // Nothing here writes escape sequences; the child's are swallowed (see
 // vt::ChildOutput).
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 
 #include "platform/linux/child.h"
@@ -24,23 +28,49 @@ namespace platform {
 
 namespace {
 
+using platform_linux::ChildState;
 using platform_linux::TheTerminal;
+using Clock = std::chrono::steady_clock;
 
-// How long the child's output may stay quiet after it ended before we stop
-// waiting for more (a program it left behind may hold the terminal open).
-constexpr int kDrainMilliseconds = 200;
-constexpr int kChildPollMilliseconds = 100;
+// After the interpreter has ended, what it wrote is read for at most this
+// long: a program it left behind may keep writing.
+constexpr std::chrono::milliseconds kDrainTime{300};
+// No wait in poll() is longer, so that a lost wake-up costs little.
+constexpr int kLongestPollMilliseconds = 100;
+// Keys typed ahead are held while they would be echoed, and looked at
+// again this often.
+constexpr int kHoldPollMilliseconds = 20;
+// A command that has written nothing for this long and sleeps is waiting
+// for a line: it gets the held keys, echo or not.
+constexpr std::chrono::milliseconds kQuietTime{500};
+
+// Whether `pid` sleeps in the kernel (state S of /proc/<pid>/stat); true
+// where that cannot be read.
+bool Sleeps(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return true;
+  size_t name = stat.rfind(')');
+  return name == std::string::npos || stat.compare(name, 3, ") S") == 0;
+}
 
 // Relays between our terminal and the child until it has ended and its
 // output is drained: its output drawn through the teletype, our keys
-// passed to it as they come.
+// passed to it.
+//
+// On a PC, keys typed ahead wait in the BIOS until a program reads them,
+// and a program echoes what it reads. A pseudo-terminal echoes keys as they
+// arrive, so keys are held until the child's terminal stops echoing (it
+// reads keys one by one), until an interrupt key comes, or until the
+// command waits quietly for a line. Keys it never took are ours again.
 class Relay {
  public:
   Relay(int master, pid_t child) : master_(master), child_(child) {}
 
   void Run() {
-    PassKeys(platform_linux::TakeTypeAhead());
+    Hold(platform_linux::TakeTypeAhead());
     while (state_ != State::kFinished) Step();
+    platform_linux::PutBackTypeAhead(held_);
   }
 
  private:
@@ -51,25 +81,37 @@ class Relay {
     kFinished,
   };
 
-  [[nodiscard]] bool ended() const {
-    return state_ == State::kDraining || state_ == State::kFinished;
-  }
   [[nodiscard]] bool outputOpen() const {
     return state_ == State::kRunning || state_ == State::kDraining;
   }
 
   void Step() {
-    pollfd ready[2] = {{master_, short(outputOpen() ? POLLIN : 0), 0},
-                       {TheTerminal().descriptor(), POLLIN, 0}};
-    int timeout = ended() ? kDrainMilliseconds : kChildPollMilliseconds;
-    int count = poll(ready, 2, timeout);
-    if (count == 0 && state_ == State::kDraining) state_ = State::kFinished;
-    if (ready[0].revents != 0) TakeOutput();
-    if (ready[1].revents & POLLIN) TakeKeys();
-    if (!ended() && waitpid(child_, nullptr, WNOHANG) == child_) {
-      state_ = state_ == State::kRunning ? State::kDraining : State::kFinished;
-      platform_linux::SetRunningChild(0);
+    pollfd ready[3] = {{outputOpen() ? master_ : -1, POLLIN, 0},
+                       {TheTerminal().descriptor(), POLLIN, 0},
+                       {platform_linux::WakeDescriptor(), POLLIN, 0}};
+    if (poll(ready, 3, Timeout()) > 0) {
+      if (ready[0].revents != 0) TakeOutput();
+      if (ready[1].revents != 0) Pass(TheTerminal().Read(0));
+      // A repaint after a suspend, and the wake-up emptied.
+      if (ready[2].revents != 0) platform_linux::Flush();
     }
+    if (state_ == State::kRunning || state_ == State::kOutputClosed) {
+      WatchChild();
+    }
+    if (state_ == State::kDraining && Clock::now() >= drainEnd_) {
+      state_ = State::kFinished;
+    }
+    if (holding_ && ShouldRelease()) Release();
+  }
+
+  int Timeout() const {
+    if (state_ == State::kDraining) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          drainEnd_ - Clock::now());
+      return left.count() > 0 ? int(left.count()) : 0;
+    }
+    return holding_ && !held_.empty() ? kHoldPollMilliseconds
+                                      : kLongestPollMilliseconds;
   }
 
   void TakeOutput() {
@@ -78,58 +120,122 @@ class Relay {
     if (count > 0) {
       output_.Feed(bytes, size_t(count));
       platform_linux::Flush();
+      lastOutput_ = Clock::now();
     } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
       // EIO: every holder of the child's terminal has closed it.
-      state_ = ended() ? State::kFinished : State::kOutputClosed;
+      state_ =
+          state_ == State::kDraining ? State::kFinished : State::kOutputClosed;
     }
   }
 
-  void TakeKeys() { PassKeys(TheTerminal().Read(0)); }
-
-  void PassKeys(const std::string& bytes) {
-    if (!bytes.empty() && outputOpen()) {
-      ssize_t ignored = write(master_, bytes.data(), bytes.size());
-      (void)ignored;
+  void WatchChild() {
+    platform_linux::NoteForegroundGroup(tcgetpgrp(master_));
+    switch (platform_linux::WatchChild(child_, false)) {
+      case ChildState::kRunning:
+        return;
+      case ChildState::kStopped:
+        // Nobody here could continue it as a shell's fg would.
+        kill(-child_, SIGCONT);
+        return;
+      case ChildState::kEnded:
+        drainEnd_ = Clock::now() + kDrainTime;
+        state_ =
+            state_ == State::kRunning ? State::kDraining : State::kFinished;
+        return;
     }
+  }
+
+  void Pass(const std::string& keys) {
+    if (holding_) {
+      Hold(keys);
+      if (HasInterrupt(keys)) Release();
+    } else if (outputOpen()) {
+      Write(keys);
+    }
+  }
+
+  void Hold(const std::string& keys) {
+    if (held_.empty()) heldSince_ = Clock::now();
+    held_ += keys;
+  }
+
+  void Release() {
+    holding_ = false;
+    if (outputOpen()) Write(held_);
+    held_.clear();
+  }
+
+  void Write(const std::string& keys) {
+    if (keys.empty()) return;
+    ssize_t ignored = write(master_, keys.data(), keys.size());
+    (void)ignored;
+  }
+
+  [[nodiscard]] bool ShouldRelease() const {
+    if (held_.empty() || !outputOpen()) return false;
+    termios settings{};
+    if (tcgetattr(master_, &settings) != 0 || !(settings.c_lflag & ECHO)) {
+      return true;
+    }
+    Clock::time_point since = std::max(heldSince_, lastOutput_);
+    if (Clock::now() - since < kQuietTime) return false;
+    pid_t foreground = tcgetpgrp(master_);
+    return Sleeps(foreground > 0 ? foreground : child_);
+  }
+
+  // An interrupt or quit key the child's terminal turns into a signal.
+  [[nodiscard]] bool HasInterrupt(const std::string& keys) const {
+    termios settings{};
+    if (tcgetattr(master_, &settings) != 0 || !(settings.c_lflag & ISIG)) {
+      return false;
+    }
+    for (int key : {VINTR, VQUIT}) {
+      cc_t byte = settings.c_cc[key];
+      if (byte != _POSIX_VDISABLE && keys.find(char(byte)) != std::string::npos)
+        return true;
+    }
+    return false;
   }
 
   int master_;
   pid_t child_;
   vt::ChildOutput output_{pc::TheScreen()};
   State state_ = State::kRunning;
+  Clock::time_point drainEnd_;
+  bool holding_ = true;
+  std::string held_;
+  Clock::time_point heldSince_ = Clock::now();
+  Clock::time_point lastOutput_ = Clock::now();
 };
 
 ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command) {
   platform_linux::PseudoTerminal pty;
   if (!OpenPseudoTerminal(pty)) return platform_linux::ResultOfError(errno);
+  platform_linux::ChildTerminal terminal{pty.master, pty.slave, {}};
+  for (int handle = 0; handle < 3; ++handle) {
+    terminal.handles[handle] = TheTerminal().IsBehind(handle);
+  }
   ProgramResult result = ProgramResult::kEnded;
-  pid_t child = StartChild(command, pty.slave, result);
+  pid_t child = StartChild(command, terminal, result);
   close(pty.slave);
   if (child > 0) {
     Relay(pty.master, child).Run();
-    platform_linux::Reap(child);
+    // What it left behind is hung up, and read no more.
+    platform_linux::HangUpCommand();
   }
   close(pty.master);
   return result;
 }
 
-// The child shares our standard handles, and the terminal in its own
-// settings.
+// Without a terminal the child shares our standard handles.
 ProgramResult RunInherited(const platform_linux::Command& command) {
-  platform_linux::Terminal& terminal = TheTerminal();
-  if (terminal.IsOpen()) terminal.LeaveRawMode();
   ProgramResult result = ProgramResult::kEnded;
-  pid_t child = StartChild(command, -1, result);
-  if (child > 0) platform_linux::Reap(child);
-  if (!terminal.IsOpen()) return result;
-  terminal.EnterRawMode();
-  // What the child wrote on the terminal moved its cursor.
-  platform::CursorPosition cursor{};
-  std::string typedAhead;
-  if (terminal.AskCursorPosition(cursor, typedAhead))
-    pc::TheScreen().cursor = cursor;
-  platform_linux::ForgetTerminalCursor();
-  platform_linux::AddTerminalInput(typedAhead);
+  pid_t child = StartChild(command, platform_linux::ChildTerminal{}, result);
+  if (child <= 0) return result;
+  while (platform_linux::WatchChild(child, true) != ChildState::kEnded) {
+    kill(-child, SIGCONT);
+  }
+  platform_linux::HangUpCommand();
   return result;
 }
 
@@ -140,10 +246,8 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
   platform_linux::Flush();
   platform_linux::Command command =
       platform_linux::MakeCommand(program, tail, length);
-  bool ownTerminal =
-      TheTerminal().IsOpen() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  ProgramResult result =
-      ownTerminal ? RunOnPseudoTerminal(command) : RunInherited(command);
+  ProgramResult result = TheTerminal().IsOpen() ? RunOnPseudoTerminal(command)
+                                                : RunInherited(command);
   platform_linux::Flush();
   return result;
 }

@@ -59,7 +59,6 @@ void StartOnTerminal() {
   }
   vt::ScreenSize screen = vt::ScreenSizeOf(size);
   terminal.EnterRawMode();
-  InstallSignalHandlers();
   machine().screen = std::make_unique<pc::Screen>(
       screen.columns, screen.rows, kColourTextMode, pc::StartContent::kUnknown);
   machine().display =
@@ -68,7 +67,7 @@ void StartOnTerminal() {
   std::string typedAhead;
   bool answered = terminal.AskCursorPosition(reported, typedAhead);
   machine().screen->cursor = vt::StartingCursor(answered, reported, screen);
-  AddTerminalInput(typedAhead);
+  machine().decoder.Add(typedAhead.data(), typedAhead.size());
 }
 
 // Reads what the terminal has sent, waiting up to `milliseconds` for it.
@@ -102,6 +101,7 @@ void RecordArguments(int count, char** arguments) {
 const std::vector<std::string>& Arguments() { return machine().arguments; }
 
 void StartMachine() {
+  InstallSignalHandlers();
   if (TheTerminal().Open()) {
     StartOnTerminal();
   } else {
@@ -111,12 +111,9 @@ void StartMachine() {
 
 void Flush() {
   if (!machine().display) return;
+  if (TakeResumed()) machine().display->Repaint();
   std::string update = machine().display->Update(*machine().screen);
   if (!update.empty()) TheTerminal().Write(update);
-}
-
-void ForgetTerminalCursor() {
-  if (machine().display) machine().display->ForgetCursor();
 }
 
 std::string TakeTypeAhead() {
@@ -128,9 +125,8 @@ std::string TakeTypeAhead() {
   return bytes + machine().decoder.TakePending();
 }
 
-void AddTerminalInput(const std::string& bytes) {
+void PutBackTypeAhead(const std::string& bytes) {
   machine().decoder.Add(bytes.data(), bytes.size());
-  DecodeKeys(false);
 }
 
 void EndMachine(int exitCode) {

@@ -14,14 +14,13 @@ void RecordArguments(int count, char** arguments);
 // terminal too small for the title screen ends the process here.
 void StartMachine();
 
-// Draws on the terminal what changed in the PC's screen since last time.
+// Draws on the terminal what changed in the PC's screen since last time;
+// everything, after the terminal was given away and taken back.
 void Flush();
-// The terminal's cursor went somewhere the screen does not know about.
-void ForgetTerminalCursor();
-// Takes the keys typed but not yet used, as the bytes a terminal sends.
+// Takes the keys typed but not yet used, as the bytes a terminal sends;
+// and gives back those that a command did not take.
 [[nodiscard]] std::string TakeTypeAhead();
-// Hands bytes read from the terminal to the key decoder.
-void AddTerminalInput(const std::string& bytes);
+void PutBackTypeAhead(const std::string& bytes);
 
 [[noreturn]] void EndMachine(int exitCode);
 

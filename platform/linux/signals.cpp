@@ -1,6 +1,22 @@
+// Signals handled here:
+//   SIGTERM SIGHUP SIGINT SIGQUIT    end the program: the command hung up,
+//                                    the terminal given back, exit code 1
+//   SIGSEGV SIGBUS SIGFPE SIGILL     the same, then the default action
+//   SIGABRT
+//   SIGTSTP                          suspend: the command stopped, the
+//                                    terminal given back, stopped; on
+//                                    SIGCONT the terminal taken again
+//   SIGCHLD                          wakes the relay
+//   SIGPIPE                          ignored: a closed pipe is a write error
+//   SIGWINCH                         ignored: the text mode is fixed at start
 #include "platform/linux/signals.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/linux/terminal.h"
@@ -9,44 +25,160 @@ namespace platform_linux {
 
 namespace {
 
-volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t interpreter = 0;
+volatile sig_atomic_t interpreterGroup = 0;
+volatile sig_atomic_t foregroundGroup = 0;
+volatile sig_atomic_t commandMaster = -1;
+volatile sig_atomic_t resumed = 0;
+int wakePipe[2] = {-1, -1};
 
-// Signals that end the program from outside.
+// How long a hung-up command may take to end before it is killed.
+constexpr int kGraceMilliseconds = 300;
+constexpr int kGraceStepMilliseconds = 10;
+
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// Faults of the program itself: the terminal is given back before the
-// default action.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void Wake() {
+  char byte = 0;
+  ssize_t ignored = write(wakePipe[1], &byte, 1);
+  (void)ignored;
+}
+
+bool GroupExists(pid_t group) {
+  return group > 0 && (kill(-group, 0) == 0 || errno != ESRCH);
+}
+
+void SignalGroups(pid_t first, pid_t second, int signal) {
+  if (first > 0) kill(-first, signal);
+  if (second > 0 && second != first) kill(-second, signal);
+}
+
+void SleepBriefly() {
+  timespec step{0, long(kGraceStepMilliseconds) * 1000000L};
+  nanosleep(&step, nullptr);
+}
 
 void OnEndingSignal(int) { EndAtOnce(); }
 
 void OnFault(int signal) {
+  HangUpCommand();
   TheTerminal().GiveBack();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
+void OnChild(int) {
+  int saved = errno;
+  Wake();
+  errno = saved;
+}
+
+void Handle(int signal, void (*handler)(int));
+
+// Stops as SIGTSTP's default action would, with the command and the
+// terminal put in order before and after.
+void OnSuspend(int) {
+  int saved = errno;
+  pid_t group = interpreterGroup;
+  pid_t foreground = foregroundGroup;
+  SignalGroups(group, foreground, SIGSTOP);
+  TheTerminal().GiveBack();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  Handle(SIGTSTP, OnSuspend);
+  TheTerminal().TakeBack();
+  SignalGroups(group, foreground, SIGCONT);
+  resumed = 1;
+  Wake();
+  errno = saved;
+}
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  // No other handler runs inside one of these.
+  sigfillset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
   for (int signal : kEndingSignals) Handle(signal, OnEndingSignal);
   for (int signal : kFaultSignals) Handle(signal, OnFault);
-  // The text mode is fixed at start, and a closed pipe is a write error.
+  Handle(SIGTSTP, OnSuspend);
+  Handle(SIGCHLD, OnChild);
   Handle(SIGWINCH, SIG_IGN);
   Handle(SIGPIPE, SIG_IGN);
 }
 
-void SetRunningChild(pid_t child) { runningChild = child; }
+void SetRunningCommand(pid_t child, int master) {
+  interpreter = child;
+  interpreterGroup = child;
+  foregroundGroup = 0;
+  commandMaster = master;
+}
+
+void NoteForegroundGroup(pid_t group) {
+  if (group > 0) foregroundGroup = group;
+}
+
+void ForgetInterpreter() { interpreter = 0; }
+
+void HangUpCommand() {
+  pid_t child = interpreter;
+  pid_t group = interpreterGroup;
+  int master = commandMaster;
+  if (master >= 0) NoteForegroundGroup(tcgetpgrp(master));
+  pid_t foreground = foregroundGroup;
+  if (group <= 0) return;
+  SignalGroups(group, foreground, SIGHUP);
+  SignalGroups(group, foreground, SIGCONT);
+  for (int waited = 0; waited < kGraceMilliseconds;
+       waited += kGraceStepMilliseconds) {
+    // The interpreter is waited for first: until then its pid, and so its
+    // group's number, cannot be taken by another process.
+    if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) child = 0;
+    if (child == 0 && !GroupExists(group) && !GroupExists(foreground)) break;
+    SleepBriefly();
+  }
+  if (GroupExists(group)) kill(-group, SIGKILL);
+  if (foreground != group && GroupExists(foreground))
+    kill(-foreground, SIGKILL);
+  // It may have left its group; it is ours to end all the same.
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  SetRunningCommand(0, -1);
+}
+
+int WakeDescriptor() { return wakePipe[0]; }
+
+bool TakeResumed() {
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+  bool taken = resumed != 0;
+  resumed = 0;
+  return taken;
+}
+
+void Suspend() { raise(SIGTSTP); }
 
 void EndAtOnce() {
-  pid_t child = runningChild;
-  if (child > 0) kill(child, SIGHUP);
+  HangUpCommand();
   TheTerminal().GiveBack();
   _exit(1);
 }

@@ -54,21 +54,28 @@ bool Terminal::ReadSize(vt::TerminalSize& size) const {
   return true;
 }
 
+// Only the controlling terminal, which /dev/tty is, answers with its
+// session.
+bool Terminal::IsBehind(int descriptor) const {
+  return descriptor_ >= 0 && tcgetsid(descriptor) != -1;
+}
+
 void Terminal::EnterRawMode() {
   if (!originalSaved_) {
     if (tcgetattr(descriptor_, &original_) != 0) return;
     originalSaved_ = true;
   }
-  termios raw = original_;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // TCSADRAIN, not TCSAFLUSH: keys typed ahead are kept.
-  tcsetattr(descriptor_, TCSADRAIN, &raw);
+  raw_ = original_;
+  cfmakeraw(&raw_);
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  TakeBack();
 }
 
-void Terminal::LeaveRawMode() {
-  if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &original_);
+int Terminal::suspendCharacter() const {
+  cc_t suspend = original_.c_cc[VSUSP];
+  bool enabled = (original_.c_lflag & ISIG) && suspend != _POSIX_VDISABLE;
+  return originalSaved_ && enabled ? suspend : -1;
 }
 
 std::string Terminal::Read(int milliseconds) {
@@ -78,7 +85,16 @@ std::string Terminal::Read(int milliseconds) {
   ssize_t count = read(descriptor_, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return "";
   if (count <= 0) EndAtOnce();
-  return std::string(bytes, size_t(count));
+  std::string keys(bytes, size_t(count));
+  // The suspend character is no key: it stops us, and the keys around it
+  // are used when we go on.
+  int suspend = suspendCharacter();
+  for (size_t at;
+       suspend >= 0 && (at = keys.find(char(suspend))) != std::string::npos;) {
+    keys.erase(at, 1);
+    Suspend();
+  }
+  return keys;
 }
 
 void Terminal::Write(const std::string& bytes) {
@@ -95,6 +111,7 @@ bool Terminal::AskCursorPosition(platform::CursorPosition& position,
     if (poll(&ready, 1, kCursorReportPoll) <= 0) continue;
     char bytes[256];
     ssize_t count = read(descriptor_, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     received.append(bytes, size_t(count));
     if (vt::TakeCursorReport(received, position)) {
@@ -111,6 +128,11 @@ void Terminal::GiveBack() {
   ssize_t ignored = write(descriptor_, kGiveBack, sizeof kGiveBack - 1);
   (void)ignored;
   if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &original_);
+}
+
+// TCSADRAIN, not TCSAFLUSH: keys typed ahead are kept.
+void Terminal::TakeBack() {
+  if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &raw_);
 }
 
 bool WriteAll(int descriptor, const std::string& bytes) {

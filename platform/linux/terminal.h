@@ -20,17 +20,21 @@ class Terminal {
   [[nodiscard]] int descriptor() const { return descriptor_; }
 
   [[nodiscard]] bool ReadSize(vt::TerminalSize& size) const;
+  // Whether `descriptor` is this terminal, not redirected elsewhere.
+  [[nodiscard]] bool IsBehind(int descriptor) const;
 
   // Raw mode: no echo, no signals from keys, no line editing, no flow
   // control, no output processing. The terminal's own settings are kept for
   // the way back and for a child's pseudo-terminal.
   void EnterRawMode();
-  void LeaveRawMode();
   [[nodiscard]] const termios& originalSettings() const { return original_; }
+  // The byte of the terminal's suspend character (Ctrl-Z); -1 for none.
+  [[nodiscard]] int suspendCharacter() const;
 
   // What the terminal sent, waiting up to `milliseconds` for it; empty when
-  // nothing came. A terminal that hung up ends the program: nobody is left
-  // to type or to see.
+  // nothing came. The suspend character in it suspends the program. A
+  // terminal that hung up ends the program: nobody is left to type or to
+  // see.
   [[nodiscard]] std::string Read(int milliseconds);
   // Writes everything; a terminal that takes nothing more ends the program.
   void Write(const std::string& bytes);
@@ -40,13 +44,15 @@ class Terminal {
   [[nodiscard]] bool AskCursorPosition(platform::CursorPosition& position,
                                        std::string& typedAhead);
 
-  // The terminal's own settings, colours reset and the cursor visible. Safe
-  // inside a signal handler.
+  // The terminal's own settings, colours reset and the cursor visible; and
+  // raw mode again after it was given back. Safe inside a signal handler.
   void GiveBack();
+  void TakeBack();
 
  private:
   int descriptor_ = -1;
   termios original_{};
+  termios raw_{};
   bool originalSaved_ = false;
 };
 

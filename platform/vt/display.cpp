@@ -6,6 +6,8 @@
 //   ESC [ r                        scrolling region back to the whole screen
 //   LF                             at the region's bottom: scroll it one row
 //   ESC [ ? 25 l, ESC [ ? 25 h     cursor hidden, shown (DECTCEM)
+//   ESC [ 0 m ESC [ 2 J            the whole terminal cleared, in its own
+//                                  colours, before a repaint
 #include "platform/vt/display.h"
 
 #include "platform/vt/cp437.h"
@@ -39,8 +41,22 @@ Display::Display(uint8_t columns, uint8_t rows)
       rows_(rows),
       shown_(size_t(columns) * rows, ShownCell{0x20, 0x07, Shown::kUnknown}) {}
 
+void Display::Repaint() {
+  for (ShownCell& cell : shown_) cell.shown = Shown::kStale;
+  cursorKnown_ = false;
+  attribute_ = -1;
+  cursorVisible_ = -1;
+  clearFirst_ = true;
+}
+
 std::string Display::Update(pc::Screen& screen) {
   out_.clear();
+  if (clearFirst_) {
+    // Scrolls since the last update are in the cells drawn below.
+    (void)screen.TakeRowScrolls();
+    out_ += "\x1b[0m\x1b[2J";
+    clearFirst_ = false;
+  }
   ReplayScrolls(screen.TakeRowScrolls());
   for (uint8_t row = 0; row < rows_ && row < screen.rows(); ++row) {
     DrawRow(screen, row);

@@ -17,8 +17,9 @@ class Display {
   // its row scrolls replayed, then the changed cells, then the cursor.
   [[nodiscard]] std::string Update(pc::Screen& screen);
 
-  // Something else moved the terminal's cursor.
-  void ForgetCursor() { cursorKnown_ = false; }
+  // The terminal was given away and shows nothing of ours any more: the
+  // next update clears it and draws every cell again.
+  void Repaint();
 
  private:
   enum class Shown : uint8_t { kUnknown, kDrawn, kStale };
@@ -46,6 +47,7 @@ class Display {
   platform::CursorPosition cursor_{0, 0};
   int attribute_ = -1;      // the terminal's colours; -1 unknown
   int cursorVisible_ = -1;  // -1 unknown
+  bool clearFirst_ = false;
 };
 
 }  // namespace vt
