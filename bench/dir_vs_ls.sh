@@ -79,7 +79,7 @@ peak_kib() {
 printf '%-6s %-9s %-10s %8s %8s %7s %9s %9s\n' fs entries DOSATTRIB \
   "DIR ms" "ls ms" ratio "DIR KiB" "ls KiB"
 for place in $places; do
-  fs=$(stat -f -c %T "$place")
+  fs=$(findmnt -n -o FSTYPE --target "$place" 2>/dev/null | head -n 1)
   for count in $sizes; do
     for attributes in without with; do
       work="$(mktemp -d "$place/kcommand-bench-XXXXXX")"

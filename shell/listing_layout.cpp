@@ -92,7 +92,7 @@ class LineParts {
 
 // A line of fixed parts, then maybe a name shown safely.
 void WriteLine(Output& output, const LineParts& parts, ByteView name = {}) {
-  output.BeginLine(parts.length() + NameWidth(output.nameEncoding(), name));
+  output.BeginLine(parts.length(), name);
   output.Append(parts.view());
   output.AppendName(name);
   output.EndLine();

@@ -40,6 +40,7 @@ constexpr CharacterRange kDirectionControls[] = {
 // byte must be shown as '?'.
 [[nodiscard]] size_t ShownLength(NameEncoding encoding, const uint8_t* bytes,
                                  size_t remaining) {
+  if (bytes[0] >= common::kSpace && bytes[0] < common::kDelete) return 1;
   if (encoding == NameEncoding::kCodePage437) {
     return bytes[0] < common::kSpace ? 0 : 1;
   }
@@ -65,7 +66,7 @@ size_t NameWidth(NameEncoding encoding, ByteView name) {
 }
 
 void WriteNamingLine(Output& output, ByteView text, ByteView name) {
-  output.BeginLine(text.length() + 3 + NameWidth(output.nameEncoding(), name));
+  output.BeginLine(text.length() + 3, name);
   output.Append(text);
   output.AppendText(" - ");
   output.AppendName(name);
@@ -96,13 +97,10 @@ size_t Output::RowsOf(size_t width) const {
   return width / columns_ + 1;
 }
 
-void Output::BeginLine(size_t width) {
-  if (stopped_) return;
-  const size_t rows = RowsOf(width);
-  if (paging_ == Paging::kPausePerScreen && rowsUsed_ > 0 &&
-      rowsUsed_ + rows > pageRows_) {
-    ShowPagePrompt();
-  }
+void Output::BeginLine(size_t width, ByteView name) {
+  if (stopped_ || paging_ != Paging::kPausePerScreen) return;
+  const size_t rows = RowsOf(width + NameWidth(nameEncoding(), name));
+  if (rowsUsed_ > 0 && rowsUsed_ + rows > pageRows_) ShowPagePrompt();
   rowsUsed_ += unsigned(rows);
 }
 
@@ -125,7 +123,16 @@ void Output::PutByte(char byte) {
 
 void Output::Append(ByteView bytes) {
   if (stopped_) return;
-  for (size_t i = 0; i < bytes.length(); ++i) PutByte(bytes.characters()[i]);
+  const char* from = bytes.characters();
+  for (size_t left = bytes.length(); left > 0;) {
+    if (held_ == kOutputCapacity) Flush();
+    size_t room = kOutputCapacity - held_;
+    if (room > left) room = left;
+    for (size_t i = 0; i < room; ++i) buffer_[held_ + i] = from[i];
+    held_ += room;
+    from += room;
+    left -= room;
+  }
 }
 
 void Output::AppendText(const char* text) { Append(ByteView::OfString(text)); }

@@ -33,7 +33,9 @@ class Output {
   // A line is begun with its width in screen columns, so that the page
   // prompt comes before a line that would not fit; then its parts; then
   // EndLine. A line wider than the screen counts as the rows it wraps to.
-  void BeginLine(size_t width);
+  // The width of a name shown in the line is added to `width`, and is only
+  // worked out when pages are counted.
+  void BeginLine(size_t width, ByteView name = {});
   void Append(ByteView bytes);
   void AppendText(const char* text);  // NUL-terminated
   void AppendName(ByteView name);

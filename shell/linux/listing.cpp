@@ -75,6 +75,11 @@ struct Listing {
   bool tryDosAttrib = true;
   bool singleEntryGiven = false;
   size_t dotEntriesGiven = 0;
+  // The last time converted: the entries of a folder often share theirs
+  // to the second, and the conversion is a good part of the work.
+  bool timeConverted = false;
+  time_t convertedSeconds = 0;
+  std::optional<Timestamp> convertedTime;
 };
 Listing listing;
 
@@ -189,7 +194,12 @@ Listing listing;
   }
   entry.attributes = AttributesOf(name, status);
   entry.size = S_ISDIR(status.st_mode) ? 0 : uint64_t(status.st_size);
-  const std::optional<Timestamp> modified = TimestampOf(status.st_mtime);
+  if (!listing.timeConverted || listing.convertedSeconds != status.st_mtime) {
+    listing.timeConverted = true;
+    listing.convertedSeconds = status.st_mtime;
+    listing.convertedTime = TimestampOf(status.st_mtime);
+  }
+  const std::optional<Timestamp>& modified = listing.convertedTime;
   entry.modifiedUnknown = !modified;
   if (modified) entry.modified = *modified;
   return true;

@@ -1,18 +1,23 @@
 // The real kcommand on Linux, on a temporary directory that holds a
 // dot-file, a read-only file, an ordinary file and a subdirectory.
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -27,60 +32,115 @@ constexpr char kKcommand[] = KCOMMAND_PATH;
 constexpr size_t kNameColumn = 40;
 
 struct Finished {
-  int exitCode;
+  int exitCode;  // -1 when it ended by a signal
   std::string output;
+  std::string error;
 };
 
-// Starts kcommand with `arguments`, standard input from a pipe holding
-// `input`, and collects its standard output and standard error.
+// How kcommand is started beyond its arguments.
+struct Start {
+  std::string input;  // standard input, from a pipe
+  std::vector<std::pair<std::string, std::string>> environment;
+  int standardOutput = -1;          // in place of the collected output
+  bool asUnprivilegedUser = false;  // as root: as nobody, so that modes hold
+};
+
+constexpr uid_t kNobody = 65534;
+
+Start WithInput(const std::string& input) {
+  Start start;
+  start.input = input;
+  return start;
+}
+
+// Reads both pipes to their ends, whichever has something first.
+void Collect(int output, int error, Finished& finished) {
+  struct pollfd pipes[2] = {{output, POLLIN, 0}, {error, POLLIN, 0}};
+  std::string* texts[2] = {&finished.output, &finished.error};
+  while (pipes[0].fd >= 0 || pipes[1].fd >= 0) {
+    if (poll(pipes, 2, -1) < 0) return;
+    for (int i = 0; i < 2; ++i) {
+      if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(pipes[i].fd, buffer, sizeof(buffer));
+      if (count > 0) {
+        texts[i]->append(buffer, size_t(count));
+      } else {
+        close(pipes[i].fd);
+        pipes[i].fd = -1;
+      }
+    }
+  }
+}
+
+// Starts kcommand with `arguments` and collects its standard output and
+// standard error.
 Finished RunKcommand(const std::vector<std::string>& arguments,
-                     const std::string& input = "") {
+                     const Start& start = {}) {
   int in[2];
   int out[2];
+  int err[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
   const pid_t child = fork();
   if (child == 0) {
     dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(out[1], STDERR_FILENO);
+    dup2(start.standardOutput >= 0 ? start.standardOutput : out[1],
+         STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
     close(in[1]);
     close(out[0]);
+    close(err[0]);
+    signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv{const_cast<char*>(kKcommand)};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     unsetenv("LINES");
+    for (const auto& [name, value] : start.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (start.asUnprivilegedUser && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+         setuid(kNobody) != 0)) {
+      _exit(126);
+    }
     execv(kKcommand, argv.data());
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
-  if (!input.empty()) {
-    EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  close(err[1]);
+  if (!start.input.empty()) {
+    EXPECT_EQ(write(in[1], start.input.data(), start.input.size()),
+              ssize_t(start.input.size()));
   }
   close(in[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t count; (count = read(out[0], buffer, sizeof(buffer))) > 0;) {
-    output.append(buffer, size_t(count));
-  }
-  close(out[0]);
+  Finished finished{-1, "", ""};
+  Collect(out[0], err[0], finished);
   int status = 0;
   waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  if (WIFEXITED(status)) finished.exitCode = WEXITSTATUS(status);
+  return finished;
 }
 
-std::set<std::string> ListedNames(const std::string& output) {
-  std::set<std::string> names;
+// The names on the entry lines, in the order listed.
+std::vector<std::string> NamesInOrder(const std::string& output) {
+  std::vector<std::string> names;
   std::istringstream stream(output);
   for (std::string line; std::getline(stream, line);) {
     if (line.size() > kNameColumn && line[4] == '-' && line[7] == '-') {
-      names.insert(line.substr(kNameColumn));
+      names.push_back(line.substr(kNameColumn));
     }
   }
   return names;
+}
+
+std::set<std::string> ListedNames(const std::string& output) {
+  const std::vector<std::string> names = NamesInOrder(output);
+  return {names.begin(), names.end()};
 }
 
 class KcommandLinuxTest : public ::testing::Test {
@@ -214,13 +274,195 @@ TEST_F(KcommandLinuxTest, SambaAttributesOverrideTheNameAndModeRules) {
   EXPECT_EQ(plain.count("system-file"), 0u);
 }
 
+// The names as readdir gives them, "." and ".." left out.
+std::vector<std::string> DirectoryOrder(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return names;
+  while (const struct dirent* found = readdir(stream)) {
+    const std::string name = found->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(stream);
+  return names;
+}
+
+TEST_F(KcommandLinuxTest, DotsComeFirstThenTheDirectorysOwnOrder) {
+  for (int i = 0; i < 40; ++i) Create("entry-" + std::to_string(i), 0644);
+  std::vector<std::string> expected{".", ".."};
+  for (const std::string& name : DirectoryOrder(directory_)) {
+    expected.push_back(name);
+  }
+  EXPECT_EQ(NamesInOrder(RunKcommand({"/C", "DIR/A " + directory_}).output),
+            expected);
+  EXPECT_EQ(NamesInOrder(RunKcommand({"/C", "DIR/A " + Path(".*")}).output),
+            (std::vector<std::string>{".", "..", ".dotfile"}));
+}
+
+struct HomeCase {
+  const char* line;
+  std::set<std::string> names;
+};
+
+TEST_F(KcommandLinuxTest, ALeadingTildeIsTheHomeFolder) {
+  Create("subdir/inside", 0644);
+  const HomeCase kCases[] = {
+      {"DIR ~", {".", "..", "readonly.txt", "ordinary.txt", "subdir"}},
+      {"DIR ~/", {".", "..", "readonly.txt", "ordinary.txt", "subdir"}},
+      {"DIR ~/subdir", {".", "..", "inside"}},
+      {"DIR \"~/subdir\"", {".", "..", "inside"}},
+      {"DIR ~/sub*", {"subdir"}},
+      {"DIR ~subdir", {}},  // another user's folder in the shells; not here
+  };
+  for (const HomeCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    Start start;
+    start.environment = {{"HOME", directory_}};
+    const Finished finished = RunKcommand({"/C", row.line}, start);
+    EXPECT_EQ(ListedNames(finished.output), row.names) << finished.output;
+  }
+}
+
+// A folder that may be read but not searched (r--): readdir gives the names
+// and types, and nothing else can be learnt of them.
+TEST_F(KcommandLinuxTest, AnUnsearchableFolderListsItsNames) {
+  ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
+  const std::string locked = Path("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  Create("locked/a.txt", 0644);
+  Create("locked/.hidden", 0644);
+  ASSERT_EQ(mkdir(Path("locked/sub").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  Start start;
+  start.asUnprivilegedUser = true;
+  const Finished all = RunKcommand({"/C", "DIR/A " + locked}, start);
+  if (all.exitCode == 126) GTEST_SKIP() << "cannot run as another user";
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_EQ(all.error, "");
+  EXPECT_EQ(ListedNames(all.output),
+            (std::set<std::string>{".", "..", "a.txt", ".hidden", "sub"}));
+  EXPECT_NE(all.output.find("????-??-??  ??:??                    ?  a.txt\n"),
+            std::string::npos)
+      << all.output;
+  EXPECT_NE(all.output.find("????-??-??  ??:??  <DIR>                sub\n"),
+            std::string::npos);
+  EXPECT_NE(all.output.find("         2 File(s)                   ? bytes\n"),
+            std::string::npos);
+  const struct {
+    std::string line;
+    std::set<std::string> names;
+  } kCases[] = {
+      {"DIR/A:H " + locked, {".hidden"}},
+      {"DIR/A:D " + locked, {".", "..", "sub"}},
+      {"DIR " + locked + "/a.txt", {"a.txt"}},
+      {"DIR " + locked + "/none", {}},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(ListedNames(RunKcommand({"/C", row.line}, start).output),
+              row.names);
+  }
+  chmod(locked.c_str(), 0755);
+}
+
+struct DateCase {
+  int64_t seconds;
+  const char* shown;  // the date and time columns
+};
+
+// In memory (tmpfs) a file may hold any time and size that the kernel can.
+TEST(KcommandExtremesTest, FarDatesAndTheLargestSizeKeepTheLayout) {
+  char pattern[] = "/dev/shm/kcommand-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  const std::string directory = pattern;
+  const DateCase kCases[] = {
+      {253402300799, "9999-12-31  23:59"},       // the last minute shown
+      {253402300800, "????-??-??  ??:??"},       // the year 10000
+      {67767976233316800, "????-??-??  ??:??"},  // a year near INT_MAX
+      {-62167219201, "????-??-??  ??:??"},       // the year -1
+      {INT64_MAX / 2, "????-??-??  ??:??"},      // past any int year
+  };
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const std::string path = directory + "/f" + std::to_string(i);
+    const int descriptor = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(ftruncate(descriptor, INT64_MAX), 0);
+    const struct timespec times[2] = {{kCases[i].seconds, 0},
+                                      {kCases[i].seconds, 0}};
+    ASSERT_EQ(futimens(descriptor, times), 0);
+    close(descriptor);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    if (status.st_mtime != kCases[i].seconds) continue;  // clamped
+    expected.push_back(std::string(kCases[i].shown) +
+                       "  9223372036854775807  f" + std::to_string(i));
+  }
+  Start start;
+  start.environment = {{"TZ", "UTC"}};
+  const Finished finished = RunKcommand({"/C", "DIR " + directory}, start);
+  std::set<std::string> lines;
+  std::istringstream stream(finished.output);
+  for (std::string line; std::getline(stream, line);) lines.insert(line);
+  for (const std::string& line : expected) {
+    EXPECT_EQ(lines.count(line), 1u) << line << "\n" << finished.output;
+  }
+  const std::string command = "rm -rf '" + directory + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(KcommandLinuxTest, AFullDiskOrAClosedPipeEndsWithExitCodeOne) {
+  for (int i = 0; i < 2000; ++i) Create("f" + std::to_string(i), 0644);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  Start start;
+  start.standardOutput = full;
+  const Finished disk = RunKcommand({"/C", "DIR " + directory_}, start);
+  close(full);
+  EXPECT_EQ(disk.exitCode, 1);
+  EXPECT_EQ(disk.error, "Disk full\n");
+
+  int closed[2];
+  ASSERT_EQ(pipe(closed), 0);
+  close(closed[0]);
+  start.standardOutput = closed[1];
+  const Finished pipe = RunKcommand({"/C", "DIR " + directory_}, start);
+  close(closed[1]);
+  EXPECT_EQ(pipe.exitCode, 1);  // not ended by SIGPIPE
+  EXPECT_EQ(pipe.error, "");
+}
+
+struct HelpCase {
+  std::vector<std::string> arguments;
+  int exitCode;
+  bool onStandardOutput;
+};
+
+TEST(KcommandLinuxProgramTest, HelpOnRequestGoesToStandardOutput) {
+  const HelpCase kCases[] = {
+      {{"/?"}, 0, true},   {{"--help"}, 0, true}, {{}, 2, false},
+      {{"DIR"}, 2, false}, {{"-h"}, 2, false},
+  };
+  for (const HelpCase& row : kCases) {
+    SCOPED_TRACE(row.arguments.empty() ? "" : row.arguments[0]);
+    const Finished finished = RunKcommand(row.arguments);
+    EXPECT_EQ(finished.exitCode, row.exitCode);
+    const std::string& usage =
+        row.onStandardOutput ? finished.output : finished.error;
+    const std::string& other =
+        row.onStandardOutput ? finished.error : finished.output;
+    EXPECT_EQ(usage.rfind("Usage: kcommand /C command-line\n", 0), 0u);
+    EXPECT_EQ(other, "");
+  }
+}
+
 TEST(KcommandLinuxProgramTest, PauseToNulWithInputFromAPipe) {
   for (const std::string input : {"x", "", "\x1B[A"}) {
-    const Finished finished = RunKcommand({"/C", "PAUSE > NUL"}, input);
+    const Finished finished = RunKcommand({"/C", "PAUSE > NUL"}, WithInput(input));
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_EQ(finished.output, "");
   }
-  const Finished shown = RunKcommand({"/C", "PAUSE"}, "x");
+  const Finished shown = RunKcommand({"/C", "PAUSE"}, WithInput("x"));
   EXPECT_EQ(shown.output, "Press any key to continue . . .\n");
 }
 
