@@ -31,7 +31,8 @@ using fuzz::Require;
 const std::set<char32_t>& Glyphs() {
   static const std::set<char32_t> glyphs = [] {
     std::set<char32_t> all;
-    for (int byte = 0; byte < 256; ++byte) all.insert(vt::GlyphOf(uint8_t(byte)));
+    for (int byte = 0; byte < 256; ++byte)
+      all.insert(vt::GlyphOf(uint8_t(byte)));
     return all;
   }();
   return glyphs;
@@ -104,11 +105,11 @@ class TerminalBytes {
                 "the cursor goes inside the screen");
         return;
       case 'm':
-        Require((n.size() == 3 || (n.size() == 4 && n[3] == 5)) && n[0] == 0 &&
-                    ((n[1] >= 30 && n[1] <= 37) ||
-                     (n[1] >= 90 && n[1] <= 97)) &&
-                    n[2] >= 40 && n[2] <= 47,
-                "colours are those of an attribute");
+        Require(
+            (n.size() == 3 || (n.size() == 4 && n[3] == 5)) && n[0] == 0 &&
+                ((n[1] >= 30 && n[1] <= 37) || (n[1] >= 90 && n[1] <= 97)) &&
+                n[2] >= 40 && n[2] <= 47,
+            "colours are those of an attribute");
         return;
       case 'r':
         Require(n.size() == 2 && n[0] >= 1 && n[0] <= n[1] && n[1] <= rows_,

@@ -63,13 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The line in a block of its own size, so that reading past it is caught.
   std::unique_ptr<char[]> exact(new char[line.size() + 1]);
   std::memcpy(exact.get(), line.data(), line.size());
-  shell::ParseCommandLine(exact.get(), line.size(), slashWords, parsed);
+  shell::ParseCommandLine(common::ByteView(exact.get(), line.size()),
+                          slashWords, parsed);
 
   if (parsed.command == Command::kRefused) {
     Require(parsed.refusal != shell::Refusal::kNone, "a refusal has a reason");
-    Require(parsed.offending >= exact.get() &&
-                parsed.offending + parsed.offendingLength <=
-                    exact.get() + line.size(),
+    const char* named = parsed.offending.characters();
+    Require(named >= exact.get() &&
+                named + parsed.offending.length() <= exact.get() + line.size(),
             "a refusal names a part of the line");
     return 0;
   }

@@ -68,13 +68,13 @@ void CheckCommandTail(const std::string& raw) {
   for (size_t i = 0; i < length; ++i) {
     Require(!(bytes[i] >= 'a' && bytes[i] <= 'z'), "upper case only");
     Require(bytes[i] != '\r' && bytes[i] != 0, "no CR or 00h");
-    Require(start + i < seen.size() &&
-                bytes[i] == Upper(uint8_t(seen[start + i])),
-            "the tail's own bytes, upper-cased");
+    Require(
+        start + i < seen.size() && bytes[i] == Upper(uint8_t(seen[start + i])),
+        "the tail's own bytes, upper-cased");
   }
   const size_t next = start + length;
-  Require(next >= seen.size() ||
-              seen[next] == '\r' || seen[next] == 0 || next >= kLongestTail,
+  Require(next >= seen.size() || seen[next] == '\r' || seen[next] == 0 ||
+              next >= kLongestTail,
           "ends only at CR, 00h, 126 characters or the tail's end");
 }
 

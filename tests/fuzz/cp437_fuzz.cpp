@@ -25,8 +25,7 @@ void CheckBytesToUtf8(const uint8_t* bytes, size_t count) {
     std::string glyph;
     vt::AppendGlyph(bytes[i], glyph);
     const auto* encoded = reinterpret_cast<const uint8_t*>(glyph.data());
-    const common::utf8::Decoded decoded =
-        Decode(encoded, glyph.size(), true);
+    const common::utf8::Decoded decoded = Decode(encoded, glyph.size(), true);
     fuzz::Require(decoded.length == glyph.size() &&
                       decoded.character == vt::GlyphOf(bytes[i]),
                   "a glyph is one UTF-8 character");

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ascii.h"
 #include "platform/vt/keys.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+using common::IsControl;
 
 // Extended keys carry 0 (or E0h with a scan code) in place of a character.
 bool HasControlCharacter(platform::Keystroke keystroke) {

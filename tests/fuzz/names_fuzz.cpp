@@ -2,8 +2,9 @@
 // lists them.
 //
 // Properties, Linux (UTF-8): what is written is valid UTF-8 with no C0 or
-// C1 control and no DEL, so that no name can move the cursor or change the
-// terminal's state; a name of printable characters is written as it is;
+// C1 control, no DEL and no control of writing direction, so that no name
+// can move the cursor, change the terminal's state or reorder the line; a
+// name of printable characters is written as it is;
 // NameWidth counts one column for each character written. DOS (code page
 // 437): one byte for each byte of the name, none below 20h, the others as
 // they are; the width is the name's length.
@@ -23,8 +24,14 @@ namespace {
 using fuzz::Require;
 using shell::NameEncoding;
 
+bool IsDirectionControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool IsPrintable(char32_t c) {
-  return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F);
+  return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) &&
+         !IsDirectionControl(c);
 }
 
 // The characters of `bytes` if they are all valid and printable, else -1.
@@ -72,17 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fake_shell::Reset();
   fake_shell::Machine& machine = fake_shell::TheMachine();
-  machine.kind = (data[0] & 1) ? shell_platform::Machine::kDos
-                               : shell_platform::Machine::kLinux;
+  machine.conventions = (data[0] & 1) ? fake_shell::kDosConventions
+                                      : fake_shell::kLinuxConventions;
   const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
   std::unique_ptr<char[]> exact(new char[name.size() + 1]);
   std::memcpy(exact.get(), name.data(), name.size());
 
-  output.Start(machine.kind, shell::Paging::kContinuous);
-  output.AppendName(exact.get(), name.size());
+  const common::ByteView view(exact.get(), name.size());
+  output.Start(machine.conventions, shell::Paging::kContinuous);
+  output.AppendName(view);
   Require(output.Flush(), "written");
-  const size_t width =
-      shell::NameWidth(output.nameEncoding(), exact.get(), name.size());
+  const size_t width = shell::NameWidth(output.nameEncoding(), view);
   if (output.nameEncoding() == NameEncoding::kUtf8) {
     CheckUtf8(name, machine.output, width);
   } else {
