@@ -7,6 +7,8 @@
 //   CSI final, CSI 1;m final, CSI n~, CSI n;m~, CSI Z, SS3 P-S, ESC key
 #include "platform/vt/keys.h"
 
+#include <algorithm>
+
 #include "common/ascii.h"
 #include "common/utf8.h"
 #include "platform/pc/scan_codes.h"
@@ -121,13 +123,17 @@ struct Parameters {
   int count = 0;
 };
 
+// Larger numbers name no key or modifier; holding them there keeps a long
+// run of digits from overflowing.
+constexpr int kParameterCeiling = 10000;
+
 Parameters ParseParameters(const std::string& text) {
   Parameters parsed;
   int* target = &parsed.first;
   for (char each : text) {
     if (each >= '0' && each <= '9') {
       if (parsed.count == 0) parsed.count = 1;
-      *target = *target * 10 + (each - '0');
+      *target = std::min(*target * 10 + (each - '0'), kParameterCeiling);
     } else if (each == ';' && target == &parsed.first) {
       target = &parsed.second;
       parsed.count = 2;
@@ -185,13 +191,16 @@ Decoded Unfinished(size_t available, bool finished) {
   return finished ? Decoded{available, 0} : Decoded{0, 0};
 }
 
-// A character in UTF-8; one without a CP437 form is dropped.
+// A character in UTF-8; one without a printable CP437 form is dropped. The
+// glyphs of the control slots (01h-1Fh, 7Fh) are among those: typed, they
+// would be control keys.
 Decoded DecodeUtf8(const std::string& bytes, size_t at, bool finished) {
   common::utf8::Decoded character =
       common::utf8::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at,
                            bytes.size() - at, finished);
   uint8_t cp437 = 0;
-  if (character.length == 0 || !ByteOf(character.character, cp437)) {
+  if (character.length == 0 || !ByteOf(character.character, cp437) ||
+      common::IsControl(cp437)) {
     return {character.length, 0};
   }
   return {character.length, pc::KeystrokeOf(cp437)};

@@ -48,6 +48,8 @@ const KeyRow kKeyRows[] = {
      "b",
      {0x3062}},                                  // not UTF-8
     {"\x1b[99~b\x1b[?1;2cb", {0x3062, 0x3062}},  // unknown: dropped whole
+    {"\x1b[4294967298~b", {0x3062}},  // 2 past 2^32: no key, not Insert
+    {"☺♪⌂a", {0x1E61}},  // glyphs of 01h, 0Dh, 7Fh: never control keys
 };
 
 TEST(KeyDecoder, TerminalBytesBecomeBiosKeystrokes) {

@@ -1,0 +1,189 @@
+// A child's output through the PC screen to the bytes written to the
+// terminal, in pieces of any size, the terminal brought up to date after
+// each piece as the Linux machine does after each read.
+//
+// Property: the terminal receives only what the display itself writes:
+//   ESC [ row ; column H            row and column inside the screen
+//   ESC [ 0 ; fg ; bg m             fg 30-37 or 90-97, bg 40-47,
+//   ESC [ 0 ; fg ; bg ; 5 m         the second with blink
+//   ESC [ ? 25 l, ESC [ ? 25 h
+//   ESC [ top ; bottom r, ESC [ bottom ; 1 H, LF..., ESC [ r
+//                                   a region scroll, the only place for LF
+// and, outside these, UTF-8 characters that are glyphs of code page 437,
+// so that no escape, C0 or C1 control the child wrote reaches the terminal.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "platform/pc/pc_model.h"
+#include "platform/vt/child_output.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/display.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+using fuzz::Require;
+
+const std::set<char32_t>& Glyphs() {
+  static const std::set<char32_t> glyphs = [] {
+    std::set<char32_t> all;
+    for (int byte = 0; byte < 256; ++byte)
+      all.insert(vt::GlyphOf(uint8_t(byte)));
+    return all;
+  }();
+  return glyphs;
+}
+
+// One control sequence the display wrote: ESC [, a private '?' or not,
+// up to four numbers, the final byte.
+struct Sequence {
+  bool question = false;
+  std::vector<int> numbers;
+  char final = 0;
+};
+
+class TerminalBytes {
+ public:
+  TerminalBytes(const std::string& bytes, int columns, int rows)
+      : bytes_(bytes), columns_(columns), rows_(rows) {}
+
+  void Check() {
+    while (at_ < bytes_.size()) {
+      if (bytes_[at_] == '\x1b') {
+        CheckSequence(ReadSequence());
+      } else {
+        CheckCharacter();
+      }
+    }
+  }
+
+ private:
+  Sequence ReadSequence() {
+    Sequence sequence;
+    Require(++at_ < bytes_.size() && bytes_[at_] == '[', "ESC is CSI");
+    ++at_;
+    if (at_ < bytes_.size() && bytes_[at_] == '?') {
+      sequence.question = true;
+      ++at_;
+    }
+    bool inNumber = false;
+    for (; at_ < bytes_.size(); ++at_) {
+      const char byte = bytes_[at_];
+      if (byte >= '0' && byte <= '9') {
+        if (!inNumber) sequence.numbers.push_back(0);
+        inNumber = true;
+        Require(sequence.numbers.back() < 1000, "numbers are small");
+        sequence.numbers.back() = sequence.numbers.back() * 10 + (byte - '0');
+      } else if (byte == ';') {
+        Require(inNumber, "no empty number");
+        inNumber = false;
+      } else {
+        break;
+      }
+    }
+    Require(at_ < bytes_.size(), "CSI is finished");
+    sequence.final = bytes_[at_++];
+    return sequence;
+  }
+
+  void CheckSequence(const Sequence& sequence) {
+    const std::vector<int>& n = sequence.numbers;
+    if (sequence.question) {
+      Require((sequence.final == 'l' || sequence.final == 'h') &&
+                  n == std::vector<int>{25},
+              "the only private mode is the cursor's");
+      return;
+    }
+    switch (sequence.final) {
+      case 'H':
+        Require(n.size() == 2 && n[0] >= 1 && n[0] <= rows_ && n[1] >= 1 &&
+                    n[1] <= columns_,
+                "the cursor goes inside the screen");
+        return;
+      case 'm':
+        Require(
+            (n.size() == 3 || (n.size() == 4 && n[3] == 5)) && n[0] == 0 &&
+                ((n[1] >= 30 && n[1] <= 37) || (n[1] >= 90 && n[1] <= 97)) &&
+                n[2] >= 40 && n[2] <= 47,
+            "colours are those of an attribute");
+        return;
+      case 'r':
+        Require(n.size() == 2 && n[0] >= 1 && n[0] <= n[1] && n[1] <= rows_,
+                "a scrolling region inside the screen");
+        CheckRegionScroll(n[1]);
+        return;
+      default:
+        Require(false, "only the display's own sequences");
+    }
+  }
+
+  // After ESC [ top ; bottom r: to the region's bottom row, one or more
+  // LF, and the region back to the whole screen.
+  void CheckRegionScroll(int bottom) {
+    Require(at_ < bytes_.size() && bytes_[at_] == '\x1b', "scroll: CUP");
+    const Sequence toBottom = ReadSequence();
+    Require(toBottom.final == 'H' && !toBottom.question &&
+                toBottom.numbers == std::vector<int>{bottom, 1},
+            "scroll: to the region's bottom row");
+    size_t lines = 0;
+    while (at_ < bytes_.size() && bytes_[at_] == '\n') {
+      ++at_;
+      ++lines;
+    }
+    Require(lines >= 1, "scroll: LF");
+    Require(at_ < bytes_.size() && bytes_[at_] == '\x1b', "scroll: ends");
+    const Sequence whole = ReadSequence();
+    Require(whole.final == 'r' && whole.numbers.empty() && !whole.question,
+            "scroll: the region back to the whole screen");
+  }
+
+  void CheckCharacter() {
+    const auto* text = reinterpret_cast<const uint8_t*>(bytes_.data()) + at_;
+    const common::utf8::Decoded decoded =
+        common::utf8::Decode(text, bytes_.size() - at_, true);
+    Require(decoded.character != common::utf8::kInvalid, "valid UTF-8");
+    const char32_t c = decoded.character;
+    Require(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F),
+            "no C0 or C1 control");
+    Require(Glyphs().count(c) == 1, "a glyph of code page 437");
+    at_ += decoded.length;
+  }
+
+  const std::string& bytes_;
+  int columns_;
+  int rows_;
+  size_t at_ = 0;
+};
+
+constexpr uint8_t kColumns[] = {40, 80, 132, 80};
+constexpr uint8_t kRows[] = {24, 25, 50, 25};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t shape = data[0];
+  const uint8_t columns = kColumns[shape & 3];
+  const uint8_t rows = kRows[(shape >> 2) & 3];
+  const auto content =
+      (shape & 0x10) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
+  pc::Screen screen(columns, rows, 3, content);
+  screen.cursor = {uint8_t(data[1] % rows), uint8_t(data[1] % columns)};
+  if (shape & 0x20) screen.cursorShape |= platform::kCursorHiddenBit;
+
+  vt::ChildOutput output(screen);
+  vt::Display display(columns, rows);
+  fuzz::Pieces pieces(data + 2, size - 2, shape);
+  const uint8_t* piece = nullptr;
+  size_t length = 0;
+  while (pieces.Next(piece, length)) {
+    output.Feed(reinterpret_cast<const char*>(piece), length);
+    const std::string terminal = display.Update(screen);
+    TerminalBytes(terminal, columns, rows).Check();
+  }
+  return 0;
+}
