@@ -11,44 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host_helpers.h"
 #include "pty_terminal.h"
 
 namespace host_test {
 namespace {
-
-const std::string kPrompt =
-    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
-
-std::string Kestrova() { return BuiltProgram("kestrova"); }
-
-// A directory holding one entry of each kind, removed afterwards.
-class Directory {
- public:
-  Directory() {
-    char path[] = "/tmp/kestrova-dir-XXXXXX";
-    path_ = mkdtemp(path);
-    Write(".secret", 0644);
-    Write("ordinary.txt", 0644);
-    Write("locked.txt", 0444);
-    mkdir((path_ + "/folder").c_str(), 0755);
-  }
-  ~Directory() {
-    std::string command = "rm -rf '" + path_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  void Write(const std::string& name, mode_t mode) {
-    std::ofstream(path_ + "/" + name) << "x";
-    chmod((path_ + "/" + name).c_str(), mode);
-  }
-  std::string path_;
-};
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The screen's text from `from` up to `to`.
 std::string Between(const std::string& text, const std::string& from,
@@ -59,27 +26,8 @@ std::string Between(const std::string& text, const std::string& from,
   return text.substr(start, end == std::string::npos ? end : end - start);
 }
 
-std::string Repeat(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
-}
-
-void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
-  termios before = terminal.StartSettings();
-  termios after = terminal.Settings();
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
-  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
-  EXPECT_TRUE(terminal.CursorVisible());
-  EXPECT_TRUE(terminal.PenIsReset());
 }
 
 // ---- Search mode ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,7 @@ PtyTerminal::PtyTerminal(int columns, int rows)
 }
 
 PtyTerminal::~PtyTerminal() {
+  if (job_ > 0 && job_ != pid_ && exitCode_ == -2) kill(job_, SIGKILL);
   if (pid_ > 0 && exitCode_ == -2) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -92,14 +94,28 @@ PtyTerminal::~PtyTerminal() {
 
 int PtyTerminal::OnTerminalProperty(VTermProp property, VTermValue* value,
                                     void* self) {
-  if (property == VTERM_PROP_CURSORVISIBLE) {
-    static_cast<PtyTerminal*>(self)->cursorVisible_ = value->boolean;
+  auto* terminal = static_cast<PtyTerminal*>(self);
+  switch (property) {
+    case VTERM_PROP_CURSORVISIBLE:
+      terminal->cursorVisible_ = value->boolean;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      terminal->alternateScreen_ |= value->boolean != 0;
+      break;
+    case VTERM_PROP_TITLE:
+    case VTERM_PROP_ICONNAME:
+      terminal->title_ = true;
+      break;
+    case VTERM_PROP_MOUSE:
+      terminal->mouse_ |= value->number != VTERM_PROP_MOUSE_NONE;
+      break;
+    default:
+      break;
   }
   return 1;
 }
 
-void PtyTerminal::Start(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& environment) {
+int PtyTerminal::Open() {
   winsize size{};
   size.ws_col = (unsigned short)columns_;
   size.ws_row = (unsigned short)rows_;
@@ -110,8 +126,11 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
   start_.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
   start_.c_cflag = CS8 | CREAD;
   start_.c_cc[VINTR] = 3;
+  start_.c_cc[VQUIT] = 0x1C;
   start_.c_cc[VERASE] = 0x7F;
+  start_.c_cc[VKILL] = 0x15;
   start_.c_cc[VEOF] = 4;
+  start_.c_cc[VSUSP] = 0x1A;
   start_.c_cc[VMIN] = 1;
   cfsetspeed(&start_, B38400);
   int slave = -1;
@@ -120,6 +139,12 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
   }
   // Read back before the program starts: it changes them at once.
   tcgetattr(slave, &start_);
+  return slave;
+}
+
+void PtyTerminal::Start(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+  int slave = Open();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -128,6 +153,45 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
     Execute(arguments, environment);
   }
   close(slave);
+  job_ = pid_;
+}
+
+void PtyTerminal::StartAsJob(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment) {
+  int slave = Open();
+  int report[2];
+  if (pipe(report) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // The shell: the session's leader, which puts the job in the
+    // foreground and waits for its end, stopped or not.
+    close(master_);
+    close(report[0]);
+    if (login_tty(slave) != 0) _exit(127);
+    signal(SIGTTOU, SIG_IGN);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      Execute(arguments, environment);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    ssize_t written = write(report[1], &job, sizeof job);
+    (void)written;
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(ExitCodeOf(status));
+  }
+  close(slave);
+  close(report[1]);
+  if (read(report[0], &job_, sizeof job_) != sizeof job_) {
+    throw std::runtime_error("the job did not start");
+  }
+  close(report[0]);
 }
 
 void PtyTerminal::Type(const std::string& bytes) {
@@ -147,6 +211,15 @@ bool PtyTerminal::Pump(int milliseconds) {
   size_t length = vterm_output_read(vterm_, answer, sizeof answer);
   if (length > 0) Type(std::string(answer, length));
   return true;
+}
+
+void PtyTerminal::Draw(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtyTerminal::ReadAll() {
+  while (Pump(50)) {
+  }
 }
 
 bool PtyTerminal::WaitUntil(const std::function<bool()>& done,
@@ -170,8 +243,7 @@ int PtyTerminal::WaitForExit(int milliseconds) {
     Pump(20);
   }
   // What was still on its way to the terminal.
-  while (Pump(50)) {
-  }
+  ReadAll();
   return exitCode_ == -2 ? -1 : exitCode_;
 }
 

@@ -33,6 +33,11 @@ class PtyTerminal {
   // ("NAME=value", or "NAME" to remove one) over ours.
   void Start(const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment = {});
+  // The same, as a job of a small shell that waits for it: in a process
+  // group of its own, in the foreground, so that it can be stopped. Its
+  // exit code is the shell's.
+  void StartAsJob(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {});
 
   void Type(const std::string& bytes);
   // Reads output until `done` holds; false on the timeout.
@@ -60,13 +65,26 @@ class PtyTerminal {
   [[nodiscard]] VTermPos Cursor() const;  // counted from 0
   [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
 
+  // Bytes drawn on the screen as if the shell had written them.
+  void Draw(const std::string& bytes);
+  // Reads until nothing more comes for a moment.
+  void ReadAll();
+
+  // What the program under test ever asked of the terminal beyond text.
+  [[nodiscard]] bool AlternateScreenSeen() const { return alternateScreen_; }
+  [[nodiscard]] bool TitleSeen() const { return title_; }
+  [[nodiscard]] bool MouseSeen() const { return mouse_; }
+
   // The settings of the terminal (through the master side).
   [[nodiscard]] termios Settings() const;
   [[nodiscard]] const termios& StartSettings() const { return start_; }
   [[nodiscard]] pid_t pid() const { return pid_; }
+  // The program, also when it runs as a job.
+  [[nodiscard]] pid_t job() const { return job_; }
 
  private:
   bool Pump(int milliseconds);
+  int Open();  // the slave side
   static int OnTerminalProperty(VTermProp property, VTermValue* value,
                                 void* self);
 
@@ -74,12 +92,16 @@ class PtyTerminal {
   int rows_;
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
   int exitCode_ = -2;
   termios start_{};
   VTerm* vterm_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
+  bool alternateScreen_ = false;
+  bool title_ = false;
+  bool mouse_ = false;
 };
 
 // Runs a program with no terminal at all (a new session, no controlling

@@ -1,0 +1,138 @@
+#include "host_helpers.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace host_test {
+
+const std::string kPrompt =
+    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
+
+std::string Kestrova() { return BuiltProgram("kestrova"); }
+
+Directory::Directory() {
+  char path[] = "/tmp/kestrova-dir-XXXXXX";
+  path_ = mkdtemp(path);
+  Write(".secret", 0644);
+  Write("ordinary.txt", 0644);
+  Write("locked.txt", 0444);
+  mkdir((path_ + "/folder").c_str(), 0755);
+}
+
+Directory::~Directory() {
+  std::string command = "rm -rf '" + path_ + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+void Directory::Write(const std::string& name, mode_t mode) const {
+  std::ofstream(path_ + "/" + name) << "x";
+  chmod((path_ + "/" + name).c_str(), mode);
+}
+
+std::string Directory::Script(const std::string& name,
+                              const std::string& body) const {
+  std::string path = path_ + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
+  termios before = terminal.StartSettings();
+  termios after = terminal.Settings();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+  EXPECT_TRUE(terminal.CursorVisible());
+  EXPECT_TRUE(terminal.PenIsReset());
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name; empty when gone.
+std::vector<std::string> StatFields(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return {};
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
+std::vector<pid_t> AllProcesses() {
+  std::vector<pid_t> processes;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = pid_t(std::atoi(entry->d_name));
+    if (pid > 0) processes.push_back(pid);
+  }
+  closedir(proc);
+  return processes;
+}
+
+}  // namespace
+
+char ProcessState(pid_t pid) {
+  std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? '\0' : fields[0][0];
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::string id = std::to_string(pid);
+  std::ifstream file("/proc/" + id + "/task/" + id + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; file >> child;) children.push_back(child);
+  return children;
+}
+
+bool GroupHasProcesses(pid_t group) {
+  for (pid_t pid : AllProcesses()) {
+    std::vector<std::string> fields = StatFields(pid);
+    // Field 5 of the stat line, the process group; a zombie is gone.
+    if (fields.size() > 2 && fields[0] != "Z" &&
+        std::atoi(fields[2].c_str()) == group) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CommandLineRuns(const std::string& part) {
+  for (pid_t pid : AllProcesses()) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+    if (Contains(line, part) && ProcessState(pid) != 'Z') return true;
+  }
+  return false;
+}
+
+long ProcessorMilliseconds(pid_t pid) {
+  std::vector<std::string> fields = StatFields(pid);
+  if (fields.size() < 13) return 0;
+  // Fields 14 and 15: utime and stime, in clock ticks.
+  long ticks = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+}  // namespace host_test

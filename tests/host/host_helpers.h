@@ -1,0 +1,52 @@
+// What the host tests share: the programs under test, a scratch folder with
+// one entry of each kind, small interpreters written as scripts, and looks
+// at the processes that a run leaves.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_terminal.h"
+
+namespace host_test {
+
+extern const std::string kPrompt;
+
+[[nodiscard]] std::string Kestrova();
+
+// A folder holding one entry of each kind, removed afterwards.
+class Directory {
+ public:
+  Directory();
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+  // An executable shell script `name` in the folder; its full path.
+  std::string Script(const std::string& name, const std::string& body) const;
+
+ private:
+  void Write(const std::string& name, mode_t mode) const;
+  std::string path_;
+};
+
+[[nodiscard]] bool Contains(const std::string& text, const std::string& part);
+[[nodiscard]] std::string Repeat(const std::string& piece, int times);
+
+// Cooked settings as at start, cursor visible, colours reset.
+void ExpectTerminalGivenBack(const PtyTerminal& terminal);
+
+// The state letter of /proc/<pid>/stat (R, S, T, Z ...); 0 when it is gone.
+[[nodiscard]] char ProcessState(pid_t pid);
+[[nodiscard]] std::vector<pid_t> ChildrenOf(pid_t pid);
+// Whether any process is left in process group `group`.
+[[nodiscard]] bool GroupHasProcesses(pid_t group);
+// Whether a process runs whose command line holds `part`.
+[[nodiscard]] bool CommandLineRuns(const std::string& part);
+// The user and system processor time that `pid` has used, in milliseconds.
+[[nodiscard]] long ProcessorMilliseconds(pid_t pid);
+
+}  // namespace host_test

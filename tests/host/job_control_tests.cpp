@@ -1,0 +1,147 @@
+// Suspend and resume: Ctrl-Z or SIGTSTP gives the terminal back and stops
+// kestrova with the command it runs; SIGCONT takes the terminal again,
+// repaints it, and the run goes on where it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "host_helpers.h"
+#include "pty_terminal.h"
+
+namespace host_test {
+namespace {
+
+constexpr const char* kShellText = "shell text while stopped";
+
+enum class Suspend { kTyped, kSignal };
+
+struct SuspendCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool typesDirectory;     // types the folder and waits for the interpreter
+  const char* typedFirst;  // typed before the suspend
+  const char* shownBefore;
+  Suspend how;
+  const char* typedAfter;  // typed after the resume
+  const char* shownAfter;
+  int exitCode;  // -1: ended with SIGTERM, whose exit code is 1
+};
+
+void PrintTo(const SuspendCase& row, std::ostream* out) { *out << row.name; }
+
+const SuspendCase kSuspendCases[] = {
+    {"CtrlZAtTheTitle",
+     {},
+     false,
+     "",
+     "Press any key to continue",
+     Suspend::kTyped,
+     "q",
+     nullptr,
+     0},
+    {"SigtstpAtTheTitle",
+     {},
+     false,
+     "",
+     "Press any key to continue",
+     Suspend::kSignal,
+     "q",
+     nullptr,
+     0},
+    {"CtrlZHalfwayThroughALine",
+     {"/S"},
+     false,
+     "abc",
+     "WORK): abc",
+     Suspend::kTyped,
+     "def\r",
+     "WORK): abcdef",
+     -1},
+    {"SigtstpWhileTheInterpreterWaits",
+     {"/S"},
+     true,
+     "",
+     nullptr,
+     Suspend::kSignal,
+     "x",
+     "Press a key for system file list...",
+     -1},
+};
+
+class SuspendAndResume : public ::testing::TestWithParam<SuspendCase> {};
+
+TEST_P(SuspendAndResume, GivesTheTerminalBackAndGoesOnWhereItWas) {
+  const SuspendCase& row = GetParam();
+  Directory directory;
+  PtyTerminal terminal;
+  std::vector<std::string> arguments = {Kestrova()};
+  arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+  terminal.StartAsJob(arguments, {"COMSPEC"});
+  pid_t kestrova = terminal.job();
+  pid_t interpreter = 0;
+  if (row.typesDirectory) {
+    ASSERT_TRUE(terminal.WaitForText(kPrompt));
+    terminal.Type(directory.path() + "\r");
+    ASSERT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+    ASSERT_TRUE(terminal.WaitUntil([&] {
+      std::vector<pid_t> children = ChildrenOf(kestrova);
+      interpreter = children.empty() ? 0 : children[0];
+      return interpreter != 0 && ProcessState(interpreter) == 'S';
+    }));
+  } else {
+    ASSERT_TRUE(terminal.WaitForText(row.arguments.empty() ? "Press any key"
+                                                           : kPrompt));
+  }
+  terminal.Type(row.typedFirst);
+  if (row.shownBefore != nullptr) {
+    ASSERT_TRUE(terminal.WaitForText(row.shownBefore)) << terminal.Text();
+  }
+  std::string before = terminal.Text();
+
+  if (row.how == Suspend::kTyped) {
+    terminal.Type("\x1a");
+  } else {
+    kill(kestrova, SIGTSTP);
+  }
+  ASSERT_TRUE(
+      terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+  if (interpreter != 0) {
+    EXPECT_EQ(ProcessState(interpreter), 'T');
+  }
+  terminal.ReadAll();
+  ExpectTerminalGivenBack(terminal);
+
+  // The shell writes while we are stopped; the repaint covers it.
+  terminal.Draw(std::string("\x1b[H\x1b[2J") + kShellText);
+  kill(kestrova, SIGCONT);
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == before; }))
+      << terminal.Text();
+  EXPECT_FALSE(terminal.Settings().c_lflag & ICANON);
+  if (interpreter != 0) {
+    EXPECT_TRUE(
+        terminal.WaitUntil([&] { return ProcessState(interpreter) != 'T'; }));
+  }
+
+  // Ctrl-Z was no key: the run still waits for one.
+  terminal.Type(row.typedAfter);
+  if (row.exitCode >= 0) {
+    EXPECT_EQ(terminal.WaitForExit(), row.exitCode);
+    ExpectTerminalGivenBack(terminal);
+    return;
+  }
+  EXPECT_TRUE(terminal.WaitForText(row.shownAfter)) << terminal.Text();
+  kill(kestrova, SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, SuspendAndResume,
+                         ::testing::ValuesIn(kSuspendCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace host_test
