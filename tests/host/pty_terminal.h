@@ -59,6 +59,8 @@ class PtyTerminal {
   [[nodiscard]] Colours ColoursAt(int row, int column) const;
   [[nodiscard]] VTermPos Cursor() const;  // counted from 0
   [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
+  // Every byte the program has written to the terminal so far.
+  [[nodiscard]] size_t BytesReceived() const { return received_; }
 
   // The settings of the terminal (through the master side).
   [[nodiscard]] termios Settings() const;
@@ -80,6 +82,7 @@ class PtyTerminal {
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
+  size_t received_ = 0;
 };
 
 // Runs a program with no terminal at all (a new session, no controlling
