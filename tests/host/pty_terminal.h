@@ -58,6 +58,8 @@ class PtyTerminal {
   [[nodiscard]] bool PenIsReset() const;
   [[nodiscard]] Colours ColoursAt(int row, int column) const;
   [[nodiscard]] VTermPos Cursor() const;  // counted from 0
+  [[nodiscard]] int columns() const { return columns_; }
+  [[nodiscard]] int rows() const { return rows_; }
   [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
   // Every byte the program has written to the terminal so far.
   [[nodiscard]] size_t BytesReceived() const { return received_; }
