@@ -61,8 +61,7 @@ void StartOnTerminal() {
   terminal.EnterRawMode();
   machine().screen = std::make_unique<pc::Screen>(
       screen.columns, screen.rows, kColourTextMode, pc::StartContent::kUnknown);
-  machine().display =
-      std::make_unique<vt::Display>(screen.columns, screen.rows);
+  machine().display = std::make_unique<vt::Display>(size.columns, size.rows);
   platform::CursorPosition reported{0, 0};
   std::string typedAhead;
   bool answered = terminal.AskCursorPosition(reported, typedAhead);
@@ -109,10 +108,10 @@ void StartMachine() {
   }
 }
 
-void Flush() {
+void Flush(vt::Display::Stage stage) {
   if (!machine().display) return;
   if (TakeResumed()) machine().display->Repaint();
-  std::string update = machine().display->Update(*machine().screen);
+  std::string update = machine().display->Update(*machine().screen, stage);
   if (!update.empty()) TheTerminal().Write(update);
 }
 
@@ -130,7 +129,7 @@ void PutBackTypeAhead(const std::string& bytes) {
 }
 
 void EndMachine(int exitCode) {
-  Flush();
+  Flush(vt::Display::Stage::kEnding);
   TheTerminal().GiveBack();
   std::exit(exitCode);
 }

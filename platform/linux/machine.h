@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vt/display.h"
+
 namespace platform_linux {
 
 void RecordArguments(int count, char** arguments);
@@ -16,7 +18,8 @@ void StartMachine();
 
 // Draws on the terminal what changed in the PC's screen since last time;
 // everything, after the terminal was given away and taken back.
-void Flush();
+// When ending, a screen left blank is cleared in the terminal's own colours.
+void Flush(vt::Display::Stage stage = vt::Display::Stage::kRunning);
 // Takes the keys typed but not yet used, as the bytes a terminal sends;
 // and gives back those that a command did not take.
 [[nodiscard]] std::string TakeTypeAhead();

@@ -1,5 +1,7 @@
 #include "platform/pc/pc_model.h"
 
+#include <algorithm>
+
 #include "common/ascii.h"
 
 namespace pc {
@@ -50,7 +52,7 @@ void Screen::SetMode(uint8_t mode) {
   }
   for (Cell& each : cells_) each = Cell{kSpace, kDefaultAttribute, true};
   cursor = {0, 0};
-  rowScrolls_.push_back({0, uint8_t(rows_ - 1), 0});
+  rowScrolls_.push_back({0, uint8_t(rows_ - 1), 0, kDefaultAttribute});
 }
 
 void Screen::ScrollUp(uint8_t lines, platform::Window window,
@@ -59,20 +61,28 @@ void Screen::ScrollUp(uint8_t lines, platform::Window window,
   if (window.right >= columns_) window.right = uint8_t(columns_ - 1);
   if (window.top > window.bottom || window.left > window.right) return;
   int height = window.bottom - window.top + 1;
-  if (lines == 0 || lines > height) lines = 0;
-  for (int row = window.top; row <= window.bottom; ++row) {
-    int source = row + lines;
-    for (int column = window.left; column <= window.right; ++column) {
-      if (lines != 0 && source <= window.bottom) {
-        cell(uint8_t(row), uint8_t(column)) =
-            cell(uint8_t(source), uint8_t(column));
-      } else {
-        cell(uint8_t(row), uint8_t(column)) = Cell{kSpace, attribute, true};
-      }
+  if (lines > height) lines = 0;
+  int kept = lines == 0 ? 0 : height - lines;
+  size_t width = size_t(window.right - window.left + 1);
+  auto start = [&](int row) {
+    return cells_.begin() +
+           std::ptrdiff_t(size_t(row) * columns_ + window.left);
+  };
+  bool wholeRows = width == columns_;
+  if (wholeRows) {
+    // The rows lie end to end: one block move.
+    std::copy(start(window.top + lines), start(window.top + lines + kept),
+              start(window.top));
+  } else {
+    for (int row = window.top; row < window.top + kept; ++row) {
+      std::copy_n(start(row + lines), width, start(row));
     }
   }
-  if (window.left == 0 && window.right == columns_ - 1) {
-    rowScrolls_.push_back({window.top, window.bottom, lines});
+  for (int row = window.top + kept; row <= window.bottom; ++row) {
+    std::fill_n(start(row), width, Cell{kSpace, attribute, true});
+  }
+  if (wholeRows) {
+    rowScrolls_.push_back({window.top, window.bottom, lines, attribute});
   }
 }
 

@@ -20,10 +20,12 @@ struct Cell {
 };
 
 // A scroll of whole rows, kept so that the host can scroll the terminal too.
+// No lines: the rows were blanked.
 struct RowScroll {
   uint8_t top;
   uint8_t bottom;
   uint8_t lines;
+  uint8_t attribute;  // of the rows that came in blank
 };
 
 enum class StartContent { kBlank, kUnknown };

@@ -1,4 +1,5 @@
-// The PC's screen drawn on the terminal, writing only what changed.
+// The PC's screen drawn on the terminal, writing only what changed, in as
+// few bytes as the terminal allows.
 #pragma once
 
 #include <string>
@@ -8,18 +9,37 @@
 
 namespace vt {
 
+// What the terminal can do where terminals differ.
+struct TerminalTraits {
+  // Erasing fills with the current background colour (terminfo's bce), so
+  // that a blank run in a PC colour can be erased instead of written.
+  bool backColourErase = true;
+};
+
 class Display {
  public:
-  // What the terminal shows at start is unknown to us.
-  Display(uint8_t columns, uint8_t rows);
+  // A terminal of this size (which may exceed the 255 cells a PC screen
+  // holds), whose content at start is unknown to us.
+  Display(int columns, int rows, TerminalTraits traits = {});
+
+  enum class Stage { kRunning, kEnding };
 
   // The escape sequences and text that bring the terminal up to `screen`:
-  // its row scrolls replayed, then the changed cells, then the cursor.
-  [[nodiscard]] std::string Update(pc::Screen& screen);
+  // its clears and row scrolls replayed, then the changed cells, then the
+  // cursor. When ending, a screen left blank in light grey on black is
+  // cleared in the terminal's own colours instead.
+  [[nodiscard]] std::string Update(pc::Screen& screen,
+                                   Stage stage = Stage::kRunning);
 
-  // The terminal was given away and shows nothing of ours any more: the
-  // next update clears it and draws every cell again.
+  // The terminal shows nothing of ours any more (it was given away, or
+  // resized to `columns` by `rows`): the next update clears the whole of it
+  // and draws every cell of the screen that fits. Cells nobody wrote stay
+  // blank.
   void Repaint();
+  void Repaint(int columns, int rows);
+
+  // Something else moved the terminal's cursor.
+  void ForgetCursor() { cursorKnown_ = false; }
 
  private:
   enum class Shown : uint8_t { kUnknown, kDrawn, kStale };
@@ -29,25 +49,51 @@ class Display {
     Shown shown;
   };
 
+  void Draw(const pc::Screen& screen, const std::vector<pc::RowScroll>& scrolls,
+            Stage stage);
   void ReplayScrolls(const std::vector<pc::RowScroll>& scrolls);
-  void ScrollRegion(uint8_t top, uint8_t bottom, int lines);
+  void Erase(const pc::RowScroll& blanked);
+  void ScrollRegion(const pc::RowScroll& scroll);
   void DrawRow(const pc::Screen& screen, uint8_t row);
-  void MoveTo(uint8_t row, uint8_t column);
+  void DrawCell(const pc::Screen& screen, uint8_t row, uint8_t column);
+  void EraseRowFrom(const pc::Screen& screen, uint8_t row, uint8_t column);
+  void MoveTo(const pc::Screen& screen, uint8_t row, uint8_t column);
+  [[nodiscard]] std::string ColumnMove(const pc::Screen& screen, uint8_t row,
+                                       uint8_t from, uint8_t to) const;
+  [[nodiscard]] bool Rewrites(const pc::Screen& screen, uint8_t row,
+                              uint8_t from, uint8_t to,
+                              std::string& bytes) const;
   void UseAttribute(uint8_t attribute);
+  void UseDefaultColours();
   void PlaceCursor(const pc::Screen& screen);
+  void EndOnDefaultBlank();
+  void Resize(int columns, int rows);
+  [[nodiscard]] bool Matches(const pc::Cell& cell, uint8_t row,
+                             uint8_t column) const;
   ShownCell& shown(uint8_t row, uint8_t column) {
-    return shown_[size_t(row) * columns_ + column];
+    return shown_[size_t(row) * shownColumns_ + column];
+  }
+  [[nodiscard]] const ShownCell& shown(uint8_t row, uint8_t column) const {
+    return shown_[size_t(row) * shownColumns_ + column];
   }
 
-  uint8_t columns_;
-  uint8_t rows_;
+  int columns_;  // the terminal's size
+  int rows_;
+  uint8_t shownColumns_;  // the part of it a PC screen can cover
+  uint8_t shownRows_;
+  uint8_t visibleColumns_ = 0;  // the PC screen's cells that fit, this update
+  uint8_t visibleRows_ = 0;
+  TerminalTraits traits_;
   std::vector<ShownCell> shown_;
   std::string out_;
   bool cursorKnown_ = false;
   platform::CursorPosition cursor_{0, 0};
-  int attribute_ = -1;      // the terminal's colours; -1 unknown
+  // The terminal's colours: an attribute, or one of these.
+  static constexpr int kPenUnknown = -1;
+  static constexpr int kPenDefault = -2;  // the terminal's own colours
+  int pen_ = kPenUnknown;
   int cursorVisible_ = -1;  // -1 unknown
-  bool clearFirst_ = false;
+  bool repaintFirst_ = false;
 };
 
 }  // namespace vt

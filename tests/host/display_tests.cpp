@@ -1,9 +1,11 @@
 // The screen drawn through a libvterm terminal must match the PC model,
-// cell for cell, and the terminal's own old text must move as the model's
-// unknown cells do.
+// cell for cell and colour for colour, and the terminal's own old text must
+// move as the model's unknown cells do, whatever shortcuts the drawing
+// takes.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <random>
 #include <string>
 
 #include "platform/vt/cp437.h"
@@ -12,11 +14,27 @@
 namespace vt {
 namespace {
 
+// PC colour numbers to the ANSI indexes terminals use.
+constexpr int kAnsiIndexOfPc[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                    8, 12, 10, 14, 9, 13, 11, 15};
+
+// A PC screen of `columns` by `rows` on a terminal of its own size.
+struct Layout {
+  const char* name;
+  uint8_t columns, rows;              // the PC screen
+  int terminalColumns, terminalRows;  // the terminal
+  bool backColourErase;
+};
+
 class DisplayTest : public ::testing::Test {
  protected:
-  DisplayTest()
-      : screen_(80, 25, 3, pc::StartContent::kUnknown), display_(80, 25) {
-    terminal_ = vterm_new(25, 80);
+  explicit DisplayTest(Layout layout = {"80x25", 80, 25, 80, 25, true},
+                       pc::StartContent start = pc::StartContent::kUnknown)
+      : layout_(layout),
+        screen_(layout.columns, layout.rows, 3, start),
+        display_(layout.terminalColumns, layout.terminalRows,
+                 TerminalTraits{layout.backColourErase}) {
+    terminal_ = vterm_new(layout.terminalRows, layout.terminalColumns);
     vterm_set_utf8(terminal_, 1);
     vterm_screen_reset(vterm_obtain_screen(terminal_), 1);
   }
@@ -34,28 +52,45 @@ class DisplayTest : public ::testing::Test {
     return cell;
   }
 
-  // Every known cell of the model as the terminal shows it.
+  // Every known cell of the model that fits, as the terminal shows it,
+  // and the cursor where the model has it.
   void ExpectTerminalShowsModel() {
-    for (uint8_t row = 0; row < 25; ++row) {
-      for (uint8_t column = 0; column < 80; ++column) {
-        const pc::Cell& cell = screen_.at(row, column);
+    int rows = std::min<int>(screen_.rows(), layout_.terminalRows);
+    int columns = std::min<int>(screen_.columns(), layout_.terminalColumns);
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const pc::Cell& cell = screen_.at(uint8_t(row), uint8_t(column));
         if (!cell.known) continue;
-        char32_t glyph = GlyphOf(cell.character);
-        uint32_t shown = CellAt(row, column).chars[0];
-        ASSERT_EQ(shown == 0 ? uint32_t(' ') : shown, uint32_t(glyph))
-            << int(row) << "," << int(column);
+        VTermScreenCell shown = CellAt(row, column);
+        uint32_t glyph = shown.chars[0] == 0 ? uint32_t(' ') : shown.chars[0];
+        ASSERT_EQ(glyph, uint32_t(GlyphOf(cell.character)))
+            << row << "," << column;
+        ASSERT_EQ(shown.fg.indexed.idx, kAnsiIndexOfPc[cell.attribute & 0x0F])
+            << row << "," << column;
+        ASSERT_EQ(shown.bg.indexed.idx,
+                  kAnsiIndexOfPc[(cell.attribute >> 4) & 0x07])
+            << row << "," << column;
+        ASSERT_EQ(shown.attrs.blink != 0, (cell.attribute & 0x80) != 0)
+            << row << "," << column;
       }
     }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &cursor);
+    EXPECT_EQ(cursor.row, std::min<int>(screen_.cursor.row, rows - 1));
+    EXPECT_EQ(cursor.col, std::min<int>(screen_.cursor.column, columns - 1));
   }
 
+  void Write(uint8_t row, uint8_t column, const std::string& text,
+             uint8_t attribute = 0x07) {
+    screen_.Write({row, column}, reinterpret_cast<const uint8_t*>(text.data()),
+                  text.size(), attribute);
+  }
+
+  Layout layout_;
   pc::Screen screen_;
   Display display_;
   VTerm* terminal_;
 };
-
-// PC colour numbers to the ANSI indexes terminals use.
-constexpr int kAnsiIndexOfPc[16] = {0, 4,  2,  6,  1, 5,  3,  7,
-                                    8, 12, 10, 14, 9, 13, 11, 15};
 
 TEST_F(DisplayTest, EveryAttributeInItsAnsiColoursWithBlink) {
   for (int attribute = 0; attribute < 256; ++attribute) {
@@ -65,15 +100,6 @@ TEST_F(DisplayTest, EveryAttributeInItsAnsiColoursWithBlink) {
   }
   Draw();
   ExpectTerminalShowsModel();
-  for (int attribute = 0; attribute < 256; ++attribute) {
-    VTermScreenCell cell = CellAt(attribute / 80, attribute % 80);
-    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg));
-    EXPECT_EQ(cell.fg.indexed.idx, kAnsiIndexOfPc[attribute & 0x0F])
-        << attribute;
-    EXPECT_EQ(cell.bg.indexed.idx, kAnsiIndexOfPc[(attribute >> 4) & 0x07])
-        << attribute;
-    EXPECT_EQ(cell.attrs.blink != 0, (attribute & 0x80) != 0) << attribute;
-  }
 }
 
 TEST_F(DisplayTest, ScrollsMoveTheTerminalsOwnTextAsOnAPc) {
@@ -86,8 +112,7 @@ TEST_F(DisplayTest, ScrollsMoveTheTerminalsOwnTextAsOnAPc) {
   // The text view (rows 0-23) up one row, then the whole screen up two
   // through the teletype, with writes in between.
   screen_.ScrollUp(1, {0, 0, 23, 79}, 0x07);
-  const uint8_t text[] = "new";
-  screen_.Write({23, 0}, text, 3, 0x1E);
+  Write(23, 0, "new", 0x1E);
   screen_.cursor = {24, 0};
   for (uint8_t each : std::string("bottom\r\n\n")) screen_.Teletype(each);
   Draw();
@@ -96,20 +121,198 @@ TEST_F(DisplayTest, ScrollsMoveTheTerminalsOwnTextAsOnAPc) {
   EXPECT_EQ(CellAt(0, 4).chars[0], uint32_t('4'));
   EXPECT_EQ(CellAt(19, 4).chars[0], uint32_t('2'));  // old 23
   EXPECT_EQ(CellAt(19, 5).chars[0], uint32_t('3'));
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &cursor);
-  EXPECT_EQ(cursor.row, screen_.cursor.row);
-  EXPECT_EQ(cursor.col, screen_.cursor.column);
+  // Beside a line written on a row of the shell's, its old text stays.
+  Write(0, 0, "ab");
+  Draw();
+  EXPECT_EQ(CellAt(0, 4).chars[0], uint32_t('4'));
 }
 
 TEST_F(DisplayTest, NothingChangedWritesNothingAndTheCursorShapeShowsOrHides) {
-  screen_.Write({3, 3}, reinterpret_cast<const uint8_t*>("x"), 1, 0x07);
+  Write(3, 3, "x");
   Draw();
   EXPECT_EQ(display_.Update(screen_), "");
   screen_.cursorShape = 0x0607 | platform::kCursorHiddenBit;
   EXPECT_EQ(display_.Update(screen_), "\x1b[?25l");
   screen_.cursorShape = 0x0607;
   EXPECT_EQ(display_.Update(screen_), "\x1b[?25h");
+}
+
+// The bytes of one change on a screen already drawn blank in light grey,
+// the cursor at home before and after.
+struct Change {
+  const char* name;
+  void (*make)(pc::Screen&);
+  std::string bytes;
+};
+
+void WriteAt(pc::Screen& screen, uint8_t row, uint8_t column,
+             const std::string& text, uint8_t attribute = 0x07) {
+  screen.Write({row, column}, reinterpret_cast<const uint8_t*>(text.data()),
+               text.size(), attribute);
+}
+
+const Change kChanges[] = {
+    {"a whole clear is one erase in its colours",
+     [](pc::Screen& screen) {
+       screen.ScrollUp(0, {0, 0, 24, 79}, 0x1F);
+     },
+     "\x1b[97;44m\x1b[2J"},
+    {"one unchanged cell between two changes is written again",
+     [](pc::Screen& screen) { WriteAt(screen, 5, 0, "xbz"); },
+     "\x1b[6Hxbz\x1b[H"},
+    {"a longer unchanged run is skipped forward",
+     [](pc::Screen& screen) {
+       WriteAt(screen, 5, 0, "x");
+       WriteAt(screen, 5, 12, "y");
+     },
+     "\x1b[6Hx\x1b[11Cy\x1b[H"},
+    {"the next row is reached by CR LF",
+     [](pc::Screen& screen) {
+       WriteAt(screen, 5, 0, "x");
+       WriteAt(screen, 6, 1, "y");
+     },
+     "\x1b[6Hx\r\n y\x1b[H"},
+    {"a blank tail in another colour is erased",
+     [](pc::Screen& screen) {
+       uint8_t blanks[70];
+       std::fill(std::begin(blanks), std::end(blanks), ' ');
+       WriteAt(screen, 2, 0, "ab", 0x1E);
+       screen.Write({2, 10}, blanks, sizeof blanks, 0x10);
+     },
+     "\r\n\n\x1b[93;44mab\x1b[8C\x1b[30m\x1b[K\x1b[H"},
+    {"a scroll of the whole screen at its bottom row is a line feed",
+     [](pc::Screen& screen) {
+       screen.cursor = {24, 0};
+       for (uint8_t each : std::string("\nz")) screen.Teletype(each);
+       screen.cursor = {0, 0};
+     },
+     "\x1b[25H\nz\x1b[H"},
+};
+
+class DisplayChange : public DisplayTest,
+                      public ::testing::WithParamInterface<Change> {
+ protected:
+  DisplayChange()
+      : DisplayTest({"80x25", 80, 25, 80, 25, true}, pc::StartContent::kBlank) {
+  }
+};
+
+TEST_P(DisplayChange, TakesTheShortWay) {
+  screen_.ScrollUp(0, {0, 0, 24, 79}, 0x07);
+  Draw();
+  GetParam().make(screen_);
+  std::string bytes = display_.Update(screen_);
+  EXPECT_EQ(bytes, GetParam().bytes);
+  Feed(bytes);
+  ExpectTerminalShowsModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DisplayChange, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if (isalnum(uint8_t(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+// Random writes, teletype output, scrolls and clears, drawn after every few
+// steps, on terminals of the PC's size, larger and smaller, with and
+// without back-colour erase.
+const Layout kLayouts[] = {
+    {"Same", 80, 25, 80, 25, true},
+    {"SameWithoutBackColourErase", 80, 25, 80, 25, false},
+    {"Larger", 80, 25, 100, 30, true},
+    {"Smaller", 80, 25, 70, 20, true},
+    {"Narrow", 40, 25, 40, 25, true},
+};
+
+class DisplayRandom : public DisplayTest,
+                      public ::testing::WithParamInterface<Layout> {
+ protected:
+  DisplayRandom() : DisplayTest(GetParam(), pc::StartContent::kUnknown) {}
+
+  int Next(int below) { return int(random_() % unsigned(below)); }
+
+  void Step() {
+    uint8_t columns = screen_.columns(), rows = screen_.rows();
+    auto attribute = uint8_t(Next(4) == 0 ? Next(256) : 0x07);
+    switch (Next(7)) {
+      case 0: {  // text anywhere
+        std::string text(size_t(1 + Next(30)), ' ');
+        for (char& each : text) each = char(Next(3) == 0 ? ' ' : Next(256));
+        Write(uint8_t(Next(rows)), uint8_t(Next(columns)), text, attribute);
+        break;
+      }
+      case 1: {  // blanks to the end of a row
+        uint8_t column = uint8_t(Next(columns));
+        Write(uint8_t(Next(rows)), column, std::string(columns - column, ' '),
+              attribute);
+        break;
+      }
+      case 2:  // lines through the teletype, scrolling at the bottom
+        for (int i = 0, count = Next(60); i < count; ++i) {
+          screen_.Teletype(uint8_t(Next(6) == 0 ? '\n' : 'a' + Next(26)));
+        }
+        break;
+      case 3: {  // a band of whole rows scrolled
+        uint8_t top = uint8_t(Next(rows)), bottom = uint8_t(Next(rows));
+        if (top > bottom) std::swap(top, bottom);
+        screen_.ScrollUp(uint8_t(Next(bottom - top + 3)),
+                         {top, 0, bottom, uint8_t(columns - 1)}, attribute);
+        break;
+      }
+      case 4:  // a window scrolled
+        screen_.ScrollUp(uint8_t(Next(3)),
+                         {uint8_t(Next(rows)), uint8_t(Next(columns)),
+                          uint8_t(rows - 1), uint8_t(columns - 1)},
+                         attribute);
+        break;
+      case 5:  // the whole screen cleared
+        if (Next(3) == 0) {
+          screen_.ScrollUp(0, {0, 0, uint8_t(rows - 1), uint8_t(columns - 1)},
+                           attribute);
+        }
+        break;
+      default:
+        screen_.cursor = {uint8_t(Next(rows)), uint8_t(Next(columns))};
+        break;
+    }
+  }
+
+  std::mt19937 random_{20240617};
+};
+
+TEST_P(DisplayRandom, TheTerminalAlwaysShowsTheModel) {
+  for (int row = 0; row < layout_.terminalRows; ++row) {
+    Feed("\x1b[" + std::to_string(row + 1) + "Hshell text " +
+         std::to_string(row));
+  }
+  for (int round = 0; round < 400; ++round) {
+    for (int steps = Next(4); steps >= 0; --steps) Step();
+    Draw();
+    ASSERT_NO_FATAL_FAILURE(ExpectTerminalShowsModel()) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DisplayRandom, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(DisplayTest, TheEndOnABlankScreenClearsInTheTerminalsOwnColours) {
+  Write(4, 4, "text", 0x1E);
+  Draw();
+  screen_.ScrollUp(0, {0, 0, 24, 79}, 0x07);
+  screen_.cursor = {0, 0};
+  Feed(display_.Update(screen_, Display::Stage::kEnding));
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      VTermScreenCell cell = CellAt(row, column);
+      ASSERT_EQ(cell.chars[0], 0u) << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << row << "," << column;
+    }
+  }
 }
 
 }  // namespace

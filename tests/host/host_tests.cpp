@@ -30,6 +30,18 @@ bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
 }
 
+// The final clear leaves the terminal in its own colours, not painted
+// light grey on black.
+void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      Colours colours = terminal.ColoursAt(row, column);
+      ASSERT_EQ(colours.foreground, -1) << row << "," << column;
+      ASSERT_EQ(colours.background, -1) << row << "," << column;
+    }
+  }
+}
+
 // ---- Search mode ------------------------------------------------------------
 
 struct Listing {
@@ -83,6 +95,7 @@ TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
   EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
   EXPECT_EQ(terminal.Cursor().row, 0);
   EXPECT_EQ(terminal.Cursor().col, 0);
+  ExpectBlankInDefaultColours(terminal);
   ExpectTerminalGivenBack(terminal);
 }
 
@@ -170,7 +183,7 @@ TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
   EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
   EXPECT_EQ(terminal.Cursor().row, 0);
   EXPECT_EQ(terminal.Cursor().col, 0);
-  EXPECT_EQ(terminal.ColoursAt(25, 80).foreground, 7);
+  ExpectBlankInDefaultColours(terminal);
   ExpectTerminalGivenBack(terminal);
 }
 

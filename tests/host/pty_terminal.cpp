@@ -205,6 +205,7 @@ bool PtyTerminal::Pump(int milliseconds) {
   char bytes[8192];
   ssize_t count = read(master_, bytes, sizeof bytes);
   if (count <= 0) return false;
+  received_ += size_t(count);
   vterm_input_write(vterm_, bytes, size_t(count));
   // What the terminal answers (the cursor report) goes back to the program.
   char answer[256];

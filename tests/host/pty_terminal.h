@@ -63,7 +63,11 @@ class PtyTerminal {
   [[nodiscard]] bool PenIsReset() const;
   [[nodiscard]] Colours ColoursAt(int row, int column) const;
   [[nodiscard]] VTermPos Cursor() const;  // counted from 0
+  [[nodiscard]] int columns() const { return columns_; }
+  [[nodiscard]] int rows() const { return rows_; }
   [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
+  // Every byte the program has written to the terminal so far.
+  [[nodiscard]] size_t BytesReceived() const { return received_; }
 
   // Bytes drawn on the screen as if the shell had written them.
   void Draw(const std::string& bytes);
@@ -102,6 +106,7 @@ class PtyTerminal {
   bool alternateScreen_ = false;
   bool title_ = false;
   bool mouse_ = false;
+  size_t received_ = 0;
 };
 
 // Runs a program with no terminal at all (a new session, no controlling
