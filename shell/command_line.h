@@ -9,8 +9,12 @@
 
 namespace shell {
 
-// The longest DIR path, after its quotation marks are removed.
-constexpr size_t kPathCapacity = 4096;
+// The longest DIR path, after its quotation marks are removed. A DOS
+// command line is at most 126 characters: KCOMMAND.COM is built with less.
+#ifndef KCOMMAND_PATH_CAPACITY
+#define KCOMMAND_PATH_CAPACITY 4096
+#endif
+constexpr size_t kPathCapacity = KCOMMAND_PATH_CAPACITY;
 
 enum class Command : uint8_t { kNothing, kPause, kDir, kRefused };
 

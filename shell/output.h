@@ -11,7 +11,11 @@
 namespace shell {
 
 // Bytes held before they are written; a block this large goes out at once.
-constexpr size_t kOutputCapacity = 8192;
+// KCOMMAND.COM is built with less, to run in little more than its size.
+#ifndef KCOMMAND_OUTPUT_CAPACITY
+#define KCOMMAND_OUTPUT_CAPACITY 8192
+#endif
+constexpr size_t kOutputCapacity = KCOMMAND_OUTPUT_CAPACITY;
 
 // The rows counted when the screen's height is unknown.
 constexpr unsigned kDefaultScreenRows = 25;
