@@ -6,6 +6,9 @@
 namespace shell {
 namespace {
 
+// A missing drive is said alone, as DOS says it, and fails the command.
+constexpr char kInvalidDrive[] = "Invalid drive specification";
+
 // Why a listing could not start, in the order of OpenResult, each followed
 // by " - " and the path.
 constexpr ByteView kOpenMessages[] = {
@@ -13,9 +16,10 @@ constexpr ByteView kOpenMessages[] = {
     "Path not found",  // kPathNotFound
     "Access denied",   // kAccessDenied
     "Cannot list",     // kFailed
+    kInvalidDrive,     // kInvalidDrive
 };
 static_assert(sizeof(kOpenMessages) / sizeof(kOpenMessages[0]) ==
-              size_t(OpenResult::kFailed) + 1);
+              size_t(OpenResult::kInvalidDrive) + 1);
 
 void WriteOpenFailure(Output& output, OpenResult result,
                       const ParsedCommand& command) {
@@ -57,6 +61,12 @@ int RunDir(const ParsedCommand& command, Output& output) {
   ListingHeader header{};
   const OpenResult opened =
       OpenListing(ByteView(command.path, command.pathLength), header);
+  if (opened == OpenResult::kInvalidDrive) {
+    CloseListing();
+    output.Line(kInvalidDrive);
+    (void)output.Flush();
+    return kExitRefused;
+  }
   if (opened != OpenResult::kOpened) {
     CloseListing();
     WriteOpenFailure(output, opened, command);

@@ -145,6 +145,7 @@ enum class OpenResult : uint8_t {
   kPathNotFound,  // the path, or the directory of a pattern, does not exist
   kAccessDenied,  // it exists but may not be read
   kFailed,        // any other failure (invalid name, device error)
+  kInvalidDrive,  // DOS: the path names a drive that does not exist
 };
 
 // Starts a listing. A NUL follows the bytes of `path`: empty means the current

@@ -127,10 +127,12 @@ void FindLabel(char drive, ListingHeader& header) {
   header.volumeLabel = ByteView(label, length);
 }
 
-void FindFreeSpace(char drive, ListingHeader& header) {
+// False when DOS knows no such drive (AX=FFFFh).
+[[nodiscard]] bool FindFreeSpace(char drive, ListingHeader& header) {
   dos::Registers space = dos::FreeSpace(uint8_t(drive - 'A' + 1));
   header.hasBytesFree = space.ax != 0xFFFF;
   header.bytesFree = uint64_t(space.ax) * space.bx * space.cx;
+  return header.hasBytesFree;
 }
 
 [[nodiscard]] OpenResult ResultOf(dos::DosResult search) {
@@ -183,8 +185,8 @@ OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
   if (length + 5 >= kPathCapacity) return OpenResult::kFailed;
   dos::SetTransferArea(&transferArea);
   char drive = DriveOf(path, length);
+  if (!FindFreeSpace(drive, header)) return OpenResult::kInvalidDrive;
   FindLabel(drive, header);
-  FindFreeSpace(drive, header);
   size_t part = length;
   dos::DosResult search{};
   if (HasWildcard(path, length) || !SearchAsDirectory(path, length, search)) {

@@ -456,22 +456,26 @@ struct OpenFailureCase {
   shell::OpenResult result;
   const char* line;
   const char* output;
+  int exitCode;
 };
 
 TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
   using shell::OpenResult;
   const OpenFailureCase kCases[] = {
       {OpenResult::kPathNotFound, "DIR /no/such",
-       "Path not found - /no/such\n"},
+       "Path not found - /no/such\n", kExitRan},
       {OpenResult::kAccessDenied, "DIR/A:H/P secret",
-       "Access denied - secret\n"},
-      {OpenResult::kFailed, "DIR", "Cannot list - .\n"},
+       "Access denied - secret\n", kExitRan},
+      {OpenResult::kFailed, "DIR", "Cannot list - .\n", kExitRan},
+      // As DOS says it: no header, no path, and the command failed.
+      {OpenResult::kInvalidDrive, "DIR Q:\\", "Invalid drive specification\n",
+       kExitRefused},
   };
   for (const OpenFailureCase& row : kCases) {
     SCOPED_TRACE(row.line);
     fake_shell::Reset();
     machine().openResult = row.result;
-    EXPECT_EQ(Run(row.line), kExitRan);
+    EXPECT_EQ(Run(row.line), row.exitCode);
     EXPECT_EQ(machine().output, row.output);
     EXPECT_EQ(machine().openListings, 0);
   }
