@@ -1,7 +1,10 @@
-// KCOMMAND.COM's standard output and input and the screen size, through
-// DOS handles so that both follow redirection.
+// KCOMMAND.COM's standard output and input and the screen size: output
+// through a DOS handle, so that it follows redirection; keys from the BIOS
+// when standard input is the console, else through the handle.
+#include "common/ascii.h"
 #include "shell/shell_platform.h"
 #include "toolchain/dos/dos.h"
+#include "toolchain/dos/keyboard.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/video.h"
 
@@ -9,10 +12,67 @@ namespace shell {
 
 namespace {
 
-[[nodiscard]] bool InputIsDevice() {
+// Standard input is the console device: keys come from the BIOS.
+[[nodiscard]] bool InputIsConsole() {
   dos::DosResult information = dos::GetDeviceInformation(dos::kStandardInput);
-  return !information.failed &&
-         (information.registers.dx & dos::kHandleIsDevice) != 0;
+  uint16_t bits = dos::kHandleIsDevice | dos::kDeviceIsConsoleInput;
+  return !information.failed && (information.registers.dx & bits) == bits;
+}
+
+// The keystroke that Ctrl-Break leaves in the BIOS buffer; some BIOSes
+// (DOSBox's) never hand it out.
+constexpr uint16_t kControlBreakKey = 0x0000;
+constexpr uint8_t kControlBreakVector = 0x1B;
+
+}  // namespace
+}  // namespace shell
+
+// Set by our int 1Bh handler while a key is awaited: Ctrl-Break was pressed.
+// The stub reaches it through CS; `used`, since link-time optimisation does
+// not see the assembly.
+extern "C" {
+[[gnu::used]] volatile uint8_t kcommand_break_pressed;
+void kcommand_break_handler();
+}
+
+asm(R"(
+    .text
+    .code16
+    .globl kcommand_break_handler
+kcommand_break_handler:         # int 1Bh: note Ctrl-Break, nothing else
+    movb $1, %cs:kcommand_break_pressed
+    iret
+    .code16gcc
+)");
+
+namespace shell {
+namespace {
+
+// One key from the BIOS, never echoed, an extended key taken whole. While
+// it waits, our own int 1Bh handler notes Ctrl-Break, which then counts as
+// Ctrl-C, so that DOS never sees it and no key after it is lost. The 0000h
+// key the BIOS leaves for it is taken with it.
+[[nodiscard]] int ReadConsoleKey() {
+  dos::FarPointer systemHandler = dos::GetVector(kControlBreakVector);
+  kcommand_break_pressed = 0;
+  dos::SetVector(
+      kControlBreakVector,
+      {dos::Near(reinterpret_cast<const void*>(&kcommand_break_handler)),
+       dos::CodeSegment()});
+  int key = -1;
+  while (key < 0) {
+    uint16_t waiting;
+    bool ready = dos::PeekKey(false, waiting);
+    bool breakKey = ready && waiting == kControlBreakKey;
+    if (kcommand_break_pressed != 0 || breakKey) {
+      if (breakKey) (void)dos::ReadKey(false);
+      key = common::kControlC;
+    } else if (ready) {
+      key = uint8_t(dos::ReadKey(false));
+    }
+  }
+  dos::SetVector(kControlBreakVector, systemHandler);
+  return key;
 }
 
 }  // namespace
@@ -37,14 +97,11 @@ void WriteError(ByteView bytes) {
                    uint16_t(bytes.length()));
 }
 
-// From a device (the console) DOS's key read, which never echoes; from a
-// file one byte through the handle, which tells the end of the input.
+// From the console, one BIOS keystroke, which never echoes and holds an
+// extended key whole; Ctrl-Break counts as Ctrl-C. From a file or another
+// device, one byte through the handle, which tells the end of the input.
 int ReadKey() {
-  if (InputIsDevice()) {
-    uint8_t key = dos::ReadInputByte();
-    if (key == 0) (void)dos::ReadInputByte();  // the scan code
-    return key;
-  }
+  if (InputIsConsole()) return ReadConsoleKey();
   uint8_t byte;
   dos::DosResult read = dos::Read(dos::kStandardInput, &byte, 1);
   if (read.failed || read.registers.ax == 0) return kEndOfInput;

@@ -2,7 +2,6 @@
 // and files, directory searches, running a program and the end.
 //
 //   int 21h AH=00h  end (DOS 1.x)
-//   int 21h AH=08h  read a key from standard input, no echo
 //   int 21h AH=19h  current drive
 //   int 21h AH=1Ah  set the disk transfer area
 //   int 21h AH=30h  DOS version
@@ -72,12 +71,6 @@ struct Version {
 constexpr uint16_t kStandardInput = 0;
 constexpr uint16_t kStandardOutput = 1;
 constexpr uint16_t kStandardError = 2;
-
-// int 21h AH=08h: one byte of standard input, without echo; it follows
-// redirection, and an extended key comes as 0 and then its scan code.
-[[nodiscard, gnu::always_inline]] inline uint8_t ReadInputByte() {
-  return uint8_t(CallDos({0x0800, 0, 0, 0}).registers.ax);
-}
 
 // int 21h AH=3Fh: read up to CX bytes from handle BX into DS:DX; AX read.
 [[nodiscard, gnu::always_inline]] inline DosResult Read(uint16_t handle,

@@ -4,6 +4,9 @@
 //   SCREEN FILE PROGRAM [TAIL]  runs PROGRAM and copies the screen at its
 //                               first keyboard call (int 16h AH=00h, 01h,
 //                               10h or 11h), then types Enter for it
+//   SCREEN /B FILE PROGRAM [TAIL]  the same, but Ctrl-Break is pressed
+//                               before the Enter, as the BIOS does it: the
+//                               buffer emptied, int 1Bh, then 0000h stored
 //
 // The second form sees a screen that waits for a key, such as the title
 // screen, before the key is taken. Its exit code is the program's.
@@ -27,6 +30,7 @@ extern "C" {
 [[gnu::used]] uint8_t snapshotCells[16384];
 [[gnu::used]] dos::FarPointer oldKeyboardHandler;
 [[gnu::used]] uint8_t hookArmed;
+[[gnu::used]] uint8_t pressBreak;
 extern const char __image_paragraphs[];
 void KeyboardHook();
 void TakeSnapshot();
@@ -79,7 +83,20 @@ KeyboardHook:
 2:  movb $0, %cs:hookArmed
     callw TakeSnapshot
     pushal
-    movw $0x0500, %ax          # int 16h AH=05h: store Enter
+    cmpb $0, %cs:pressBreak
+    je 4f
+    pushw %ds
+    movw $0x40, %ax
+    movw %ax, %ds
+    movw 0x1A, %ax             # the buffer's head becomes its tail
+    movw %ax, 0x1C
+    popw %ds
+    int $0x1B                  # what the BIOS calls on Ctrl-Break
+    movw $0x0500, %ax          # int 16h AH=05h: store 0000h
+    xorw %cx, %cx
+    pushfw
+    lcallw *%cs:oldKeyboardHandler
+4:  movw $0x0500, %ax          # int 16h AH=05h: store Enter
     movw $0x1C0D, %cx
     pushfw
     lcallw *%cs:oldKeyboardHandler
@@ -158,6 +175,10 @@ extern "C" [[noreturn]] void DosMain() {
   char name[128];
   char program[128];
   unsigned position = CopyWord(tail, 0, name);
+  if (name[0] == '/' && common::ToUpper(name[1]) == 'B' && name[2] == 0) {
+    pressBreak = 1;
+    position = CopyWord(tail, position, name);
+  }
   position = CopyWord(tail, position, program);
   uint8_t exitCode = 0;
   if (program[0] != 0) exitCode = RunWithHook(program, tail + position);

@@ -1,14 +1,35 @@
 // TYPEKEYS: puts the keys of its command tail into the BIOS keyboard buffer,
 // as if they had been typed ahead. "^" and a character give that control
 // key (^M Enter, ^C Ctrl-C, ^[ Esc, ^^ a "^"); every other byte is typed as
-// itself. Exit code 1 when the buffer (15 keys) is full.
+// itself; ^@ is the keystroke Ctrl-Break leaves (0000h). Exit code 1 when
+// the buffer (15 keys) is full.
+//
+// "TYPEKEYS /W" types nothing: its exit code is the number of keys waiting,
+// to show what a program left in the buffer.
 #include "common/ascii.h"
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/keyboard.h"
+#include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
 #include "toolchain/dos/start.h"
 
 namespace {
+
+// The BIOS keyboard buffer: head and tail offsets, and the buffer's bounds.
+constexpr uint16_t kBiosBufferHead = 0x1A;
+constexpr uint16_t kBiosBufferTail = 0x1C;
+constexpr uint16_t kBiosBufferStart = 0x80;
+constexpr uint16_t kBiosBufferEnd = 0x82;
+
+[[nodiscard]] uint8_t KeysWaiting() {
+  auto word = [](uint16_t offset) {
+    return dos::PeekWord(dos::kBiosDataSegment, offset);
+  };
+  uint16_t size = uint16_t(word(kBiosBufferEnd) - word(kBiosBufferStart));
+  uint16_t used =
+      uint16_t(word(kBiosBufferTail) - word(kBiosBufferHead) + size) % size;
+  return uint8_t(used / 2);
+}
 
 // Scan codes of the keys that the tests type, by rows of the keyboard.
 //   characters      scan code of the first
@@ -52,6 +73,10 @@ extern "C" [[noreturn]] void DosMain() {
   tail[dos::ReadCommandTail(tail)] = 0;
   // DOS passes the blank that separates the name from the tail.
   unsigned i = tail[0] == ' ' ? 1 : 0;
+  if (tail[i] == '/' && common::ToUpper(tail[i + 1]) == 'W' &&
+      tail[i + 2] == 0) {
+    dos::Exit(KeysWaiting());
+  }
   for (; tail[i] != 0; ++i) {
     uint16_t key;
     if (tail[i] == '^' && tail[i + 1] == '^') {
