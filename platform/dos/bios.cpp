@@ -1,5 +1,7 @@
 // The video and keyboard BIOS of a real PC (interrupts 10h and 16h) and
 // text video memory.
+#include "platform/dos/bios.h"
+
 #include "platform/platform.h"
 #include "toolchain/dos/keyboard.h"
 #include "toolchain/dos/memory.h"
@@ -23,7 +25,25 @@ uint16_t RowColumn(CursorPosition position) {
 
 uint8_t ActivePage() { return dos::GetVideoMode().page; }
 
+// The screen as the program found it.
+struct StartVideo {
+  uint8_t mode;
+  uint8_t rows;
+  uint8_t page;
+};
+StartVideo found;
+
 }  // namespace
+
+void RecordStartVideo() {
+  dos::VideoMode video = dos::GetVideoMode();
+  found = {uint8_t(video.mode & kModeNumberMask), dos::ScreenRows(),
+           video.page};
+}
+
+void RestoreStartPage() {
+  if (ActivePage() != found.page) dos::SetActivePage(found.page);
+}
 
 VideoState GetVideoState() {
   dos::VideoMode video = dos::GetVideoMode();
@@ -31,7 +51,11 @@ VideoState GetVideoState() {
           dos::ScreenRows()};
 }
 
-void SetVideoMode(uint8_t mode) { dos::SetVideoMode(mode); }
+// The mode found at start comes back with the rows it had: a child may have
+// left another mode, and 43 or 50 rows need the 8x8 font again.
+void SetVideoMode(uint8_t mode) {
+  dos::SetTextMode(mode, mode == found.mode ? found.rows : 0);
+}
 
 CursorPosition GetCursorPosition() {
   uint16_t rowColumn = dos::GetCursor(ActivePage()).rowColumn;

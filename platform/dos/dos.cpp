@@ -5,13 +5,12 @@
 //
 // The handlers are 16-bit stubs that reach only their own data, through
 // CS: DS may be anything when they run.
-#include "platform/dos/dos.h"
-
-#include "platform/platform.h"
 #include "toolchain/dos/dos.h"
+
+#include "platform/dos/bios.h"
+#include "platform/platform.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
-#include "toolchain/dos/video.h"
 
 // The critical-error record; the int 24h stub writes it (`used`: link-time
 // optimisation does not see the assembly).
@@ -71,8 +70,6 @@ constexpr uint16_t kEnvironmentLimit = 0x8000;
 // BIOS data area: the timer tick count, about 18.2 ticks a second.
 constexpr uint16_t kBiosTickCount = 0x6C;
 constexpr unsigned kMillisecondsPerTick = 55;
-
-uint8_t pageFound = 0;
 
 // The vectors we take over, and our handler for each.
 //   vector  our handler
@@ -245,7 +242,7 @@ uint16_t CodeOffset(const void* address) { return dos::Near(address); }
 void EndProcess(uint8_t exitCode) {
   // DOS 1.x knows no exit code; the services end there before the screen.
   if (GetDosVersion().major < 2) dos::ExitDos1();
-  if (dos::GetVideoMode().page != pageFound) dos::SetActivePage(pageFound);
+  RestoreStartPage();
   dos::Exit(exitCode);
 }
 
@@ -265,7 +262,5 @@ void InstallHandlers() {
 void RestoreHandlers() {
   if (vectorsSaved) SetVectors(vectorsFound);
 }
-
-void RecordStartState() { pageFound = dos::GetVideoMode().page; }
 
 }  // namespace platform

@@ -95,6 +95,16 @@ struct Cursor {
   return uint8_t(CallVideo({0x1200, 0xFF10, 0, 0}).bx) != 0x10;
 }
 
+// Sets text mode `mode` with `rows` rows: 43 and 50 rows take 350 or 400
+// scan lines (VGA; an EGA has 350 already) and then the 8x8 font. Any other
+// count is the mode's own.
+inline void SetTextMode(uint8_t mode, uint8_t rows) {
+  bool smallFont = rows == 43 || rows == 50;
+  if (smallFont) SelectScanLines(rows == 43 ? 1 : 2);
+  SetVideoMode(mode);
+  if (smallFont) LoadSmallFont();
+}
+
 // The BIOS data area's video fields.
 constexpr uint16_t kBiosVideoMode = 0x49;
 constexpr uint16_t kBiosColumns = 0x4A;

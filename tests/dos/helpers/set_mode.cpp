@@ -28,9 +28,6 @@ extern "C" [[noreturn]] void DosMain() {
   unsigned position = 0;
   unsigned mode = ReadNumber(tail, position);
   unsigned rows = ReadNumber(tail, position);
-  if (rows == 43) dos::SelectScanLines(1);
-  if (rows == 50) dos::SelectScanLines(2);
-  dos::SetVideoMode(uint8_t(mode));
-  if (rows == 43 || rows == 50) dos::LoadSmallFont();
+  dos::SetTextMode(uint8_t(mode), uint8_t(rows));
   dos::Exit(0);
 }
