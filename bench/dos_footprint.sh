@@ -1,6 +1,7 @@
 #!/bin/sh
-# The DOS footprint of Kestrova: the sizes of the .COM files on disk, and
-# the conventional memory that KESTROVA.COM holds while a command runs.
+# The DOS footprint of Kestrova: the sizes of the .COM files on disk, the
+# conventional memory that KESTROVA.COM holds while a command runs and how
+# deep its stack goes, and the memory KCOMMAND.COM needs to run.
 #
 # The memory is measured under DOSBox: MCBPROBE.COM runs as COMSPEC, walks
 # the memory chain and lists the blocks that its parent (KESTROVA.COM)
@@ -11,25 +12,31 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-dos}
-disk_limit=16384
-memory_limit=24576
+disk_limit=9216
+memory_limit=12288
+kcommand_limit=11264
+kcommand_room=4096  # what KCOMMAND.COM may need beyond its file
 reference=11208  # DOS's own ATTRIB.EXE
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kestrova_com dos_footprint_probe \
-  >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kcommand_com >/dev/null 2>&1 || true
+cmake --build "$build" -j"$(nproc)" \
+  --target kestrova_com kcommand_com dos_footprint_probe >/dev/null
 
 size_of() { stat -c %s "$1"; }
+# The memory block a program needs: PSP, image, BSS and stack.
+image_of() {
+  paragraphs=$(nm "$1" | awk '$3 == "__image_paragraphs" { print $1 }')
+  echo $(( 0x$paragraphs * 16 ))
+}
 kestrova=$(size_of "$build/KESTROVA.COM")
+kcommand=$(size_of "$build/KCOMMAND.COM")
+kcommand_image=$(image_of "$build/shell/dos/kcommand_com.elf")
 echo "KESTROVA.COM on disk:  $kestrova bytes (limit $disk_limit, ATTRIB.EXE $reference)"
-if [ -f "$build/KCOMMAND.COM" ]; then
-  echo "KCOMMAND.COM on disk:  $(size_of "$build/KCOMMAND.COM") bytes"
-fi
+echo "KCOMMAND.COM on disk:  $kcommand bytes (limit $kcommand_limit)"
+echo "KCOMMAND.COM needs to run: $kcommand_image bytes" \
+  "(limit its size + $kcommand_room = $((kcommand + kcommand_room)))"
 
-elf=$build/platform/dos/kestrova_com.elf
-paragraphs=$(nm "$elf" | awk '$3 == "__image_paragraphs" { print $1 }')
-image=$(( 0x$paragraphs * 16 ))
+image=$(image_of "$build/platform/dos/kestrova_com.elf")
 echo "Program block during a command (PSP, image, heap and stack): $image bytes"
 
 work=$(mktemp -d)
@@ -57,4 +64,6 @@ grep -i '^footprint.*block' "$work/FOOT.TXT" | sort -u | sed 's/^/  DOSBox: /'
 grep -i '^footprint stack' "$work/FOOT.TXT" | tail -1 | sed 's/^/  DOSBox: /'
 held=$(grep -i '^footprint total' "$work/FOOT.TXT" | tr -dc '0-9\n' | sort -n | tail -1)
 echo "Memory held while a command runs: $held bytes (limit $memory_limit)"
-[ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ]
+[ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ] &&
+  [ "$kcommand" -le "$kcommand_limit" ] &&
+  [ "$kcommand_image" -le $((kcommand + kcommand_room)) ]

@@ -131,7 +131,8 @@ void FindLabel(char drive, ListingHeader& header) {
 [[nodiscard]] bool FindFreeSpace(char drive, ListingHeader& header) {
   dos::Registers space = dos::FreeSpace(uint8_t(drive - 'A' + 1));
   header.hasBytesFree = space.ax != 0xFFFF;
-  header.bytesFree = uint64_t(space.ax) * space.bx * space.cx;
+  // Sectors per cluster times free clusters fits in 32 bits.
+  header.bytesFree = uint64_t(uint32_t(space.ax) * space.bx) * space.cx;
   return header.hasBytesFree;
 }
 

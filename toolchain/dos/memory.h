@@ -64,18 +64,25 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // Read and written in place, as DOS's own int 21h AH=35h and AH=25h do:
 // four bytes a vector, offset then segment.
 [[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
-  uint16_t offset = uint16_t(vector * 4);
-  return {PeekWord(0, offset), PeekWord(0, uint16_t(offset + 2))};
+  FarPointer handler;
+  asm volatile(
+      "movw %w2, %%fs\n\tmovw %%fs:(%%bx), %0\n\tmovw %%fs:2(%%bx), %1"
+      : "=r"(handler.offset), "=r"(handler.segment)
+      : "r"(0), "b"(uint16_t(vector * 4))
+      : "memory");
+  return handler;
 }
 
 // With interrupts off, so that no interrupt finds half a vector.
 [[gnu::always_inline]] inline void SetVector(uint8_t vector,
                                              FarPointer handler) {
-  uint16_t offset = uint16_t(vector * 4);
-  asm volatile("cli" ::: "memory");
-  PokeWord(0, offset, handler.offset);
-  PokeWord(0, uint16_t(offset + 2), handler.segment);
-  asm volatile("sti" ::: "memory");
+  asm volatile(
+      "movw %w0, %%fs\n\tcli\n\tmovw %2, %%fs:(%%bx)\n\t"
+      "movw %3, %%fs:2(%%bx)\n\tsti"
+      :
+      : "r"(0), "b"(uint16_t(vector * 4)), "r"(handler.offset),
+        "r"(handler.segment)
+      : "memory");
 }
 
 // ---- Memory blocks ---------------------------------------------------------
