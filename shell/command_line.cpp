@@ -215,7 +215,8 @@ Token Parser::Next() {
 void Parser::Parse() {
   parsed_.Reset();
   const Token first = Next();
-  if (first.kind == TokenKind::kWord) {
+  // An operator before the first word has refused the line already.
+  if (first.kind == TokenKind::kWord && !refused()) {
     // The name ends where a switch or a quoted path is glued to it.
     size_t nameLength = 0;
     while (nameLength < first.length && first.start[nameLength] != '/' &&

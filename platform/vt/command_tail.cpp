@@ -31,6 +31,8 @@ size_t CommandTailOf(const std::vector<std::string>& arguments,
           common::utf8::Decode(text + at, word.size() - at, true);
       uint8_t cp437 = '?';
       (void)ByteOf(decoded.character, cp437);
+      // A CR ends a tail, so one inside an argument would cut off the rest.
+      if (cp437 == common::kCarriageReturn) cp437 = '?';
       bytes[length++] = cp437;
       at += decoded.length;
     }

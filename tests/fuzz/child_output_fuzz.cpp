@@ -1,6 +1,6 @@
 // A child's output through the PC screen to the bytes written to the
-// terminal, in pieces of any size, the terminal brought up to date after
-// each piece as the Linux machine does after each read.
+// terminal, in pieces of any size, the terminal brought up to date between
+// pieces as the Linux machine does after its reads.
 //
 // Property: the terminal receives only what the display itself writes:
 //   ESC [ row ; column H            row and column inside the screen
@@ -13,7 +13,6 @@
 // so that no escape, C0 or C1 control the child wrote reaches the terminal.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,16 @@ namespace {
 
 using fuzz::Require;
 
-const std::set<char32_t>& Glyphs() {
-  static const std::set<char32_t> glyphs = [] {
-    std::set<char32_t> all;
-    for (int byte = 0; byte < 256; ++byte)
-      all.insert(vt::GlyphOf(uint8_t(byte)));
+// Whether a character is the glyph of some code page 437 byte.
+bool IsGlyph(char32_t character) {
+  static const std::vector<bool> glyphs = [] {
+    std::vector<bool> all(0x10000);
+    for (int byte = 0; byte < 256; ++byte) {
+      all[vt::GlyphOf(uint8_t(byte))] = true;
+    }
     return all;
   }();
-  return glyphs;
+  return character < glyphs.size() && glyphs[character];
 }
 
 // One control sequence the display wrote: ESC [, a private '?' or not,
@@ -149,7 +150,7 @@ class TerminalBytes {
     const char32_t c = decoded.character;
     Require(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F),
             "no C0 or C1 control");
-    Require(Glyphs().count(c) == 1, "a glyph of code page 437");
+    Require(IsGlyph(c), "a glyph of code page 437");
     at_ += decoded.length;
   }
 
@@ -159,31 +160,46 @@ class TerminalBytes {
   size_t at_ = 0;
 };
 
-constexpr uint8_t kColumns[] = {40, 80, 132, 80};
-constexpr uint8_t kRows[] = {24, 25, 50, 25};
+// Screens of every shape, mostly small so that each input is quick: the
+// teletype's wrap and scroll and the display's moves behave alike on all.
+struct Shape {
+  uint8_t columns;
+  uint8_t rows;
+};
+constexpr Shape kShapes[] = {
+    {40, 24}, {80, 25}, {2, 2},  {3, 2},  {4, 3},   {5, 4},   {8, 3},  {8, 8},
+    {10, 4},  {12, 5},  {16, 2}, {16, 6}, {20, 10}, {24, 12}, {40, 3}, {1, 6},
+};
+// The terminal is brought up to date after every piece, or after every
+// few: the pieces still cut the child's sequences anywhere, and drawing
+// less often makes room for more inputs.
+constexpr unsigned kUpdateEvery[] = {1, 4, 16, 256};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t shape = data[0];
-  const uint8_t columns = kColumns[shape & 3];
-  const uint8_t rows = kRows[(shape >> 2) & 3];
+  const uint8_t columns = kShapes[shape & 15].columns;
+  const uint8_t rows = kShapes[shape & 15].rows;
+  const unsigned updateEvery = kUpdateEvery[(shape >> 4) & 3];
   const auto content =
-      (shape & 0x10) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
+      (shape & 0x40) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
   pc::Screen screen(columns, rows, 3, content);
   screen.cursor = {uint8_t(data[1] % rows), uint8_t(data[1] % columns)};
-  if (shape & 0x20) screen.cursorShape |= platform::kCursorHiddenBit;
+  if (shape & 0x80) screen.cursorShape |= platform::kCursorHiddenBit;
 
   vt::ChildOutput output(screen);
   vt::Display display(columns, rows);
   fuzz::Pieces pieces(data + 2, size - 2, shape);
   const uint8_t* piece = nullptr;
   size_t length = 0;
-  while (pieces.Next(piece, length)) {
+  for (unsigned count = 1; pieces.Next(piece, length); ++count) {
     output.Feed(reinterpret_cast<const char*>(piece), length);
-    const std::string terminal = display.Update(screen);
-    TerminalBytes(terminal, columns, rows).Check();
+    if (count % updateEvery == 0) {
+      TerminalBytes(display.Update(screen), columns, rows).Check();
+    }
   }
+  TerminalBytes(display.Update(screen), columns, rows).Check();
   return 0;
 }

@@ -427,6 +427,7 @@ TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
       {{" /S"}, true},     {{"/S "}, false},        {{"/S", "x"}, false},
       {{"/S", ""}, false}, {{"\t/S"}, false},       {{"/ S"}, false},
       {{"-S"}, false},     {{"\xC3\xA9/S"}, false}, {{}, false},
+      {{"/S\rx"}, false},  // a CR in an argument does not end the tail
   };
   for (const Case& each : cases) {
     std::vector<std::string> arguments = {Kestrova()};

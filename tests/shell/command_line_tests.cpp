@@ -149,6 +149,10 @@ const RefusedCase kRefused[] = {
     {"DIR a | b & c", kLinux, Refusal::kPipe, "|"},
     {"PAUSE > | NUL", kLinux, Refusal::kPipe, "|"},
     {"DIR \"a|b\" ; c", kLinux, Refusal::kChaining, ";"},
+    // An operator before the command still refuses the line.
+    {"| DIR", kLinux, Refusal::kPipe, "|"},
+    {"& DIR\"", kDos, Refusal::kChaining, "&"},
+    {"< PAUSE", kLinux, Refusal::kRedirection, "<"},
     {"DIR /X", kLinux, Refusal::kInvalidSwitch, "/X"},
     {"DIR/W", kLinux, Refusal::kInvalidSwitch, "/W"},
     {"DIR /A:H/Q x", kLinux, Refusal::kInvalidSwitch, "/Q"},
