@@ -149,6 +149,7 @@ Parameters ParseParameters(const std::string& text) {
 
 // The keystroke of a whole CSI or SS3 sequence; 0 when it names no key.
 Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
+  if (parsed.first == kTooLarge || parsed.second == kTooLarge) return 0;
   if (final == 'Z') return 0x0F00;  // Shift-Tab
   if (final == '~') {
     Modifier modifier = ModifierOf(parsed.second);
@@ -358,6 +359,17 @@ size_t SkipLongString(const std::string& bytes, size_t at, bool finished,
   return bytes.size() - at;
 }
 
+// Whether the bytes from `at` to the end may be the start of a cursor
+// report: ESC [ and digits and ';'.
+bool MayBeCursorReport(const std::string& bytes, size_t at) {
+  if (bytes[at] != kEscape) return false;
+  if (at + 1 < bytes.size() && bytes[at + 1] != '[') return false;
+  for (size_t i = at + 2; i < bytes.size(); ++i) {
+    if ((bytes[i] < '0' || bytes[i] > '9') && bytes[i] != ';') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string KeyDecoder::TakePending() {
@@ -391,7 +403,11 @@ void KeyDecoder::Decode(bool finished, std::vector<Keystroke>& keys) {
       if (skipping_ != Skipping::kNothing && used < pending_.size()) break;
       continue;
     }
-    Decoded decoded = DecodeOne(pending_, used, finished, charset_);
+    // Over a slow link an answer due may come in pieces far apart.
+    bool complete =
+        finished && !(reportsDue_ > 0 && used + 1 < pending_.size() &&
+                      MayBeCursorReport(pending_, used));
+    Decoded decoded = DecodeOne(pending_, used, complete, charset_);
     if (decoded.length == 0) break;
     used += decoded.length;
     switch (decoded.kind) {
