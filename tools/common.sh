@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: the Debian packages and how to install them.
-BUILD_PACKAGES=(g++ cmake make)
+BUILD_PACKAGES=(g++ cmake make libncurses-dev)
 TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstools
   libvterm-dev
   zip groff-base dpkg-dev file  # the package tests: zip, man, deb

@@ -1,13 +1,16 @@
 #include "platform/linux/machine.h"
 
+#include <langinfo.h>
 #include <time.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
+#include "platform/linux/terminal_type.h"
 #include "platform/pc/pc_model.h"
 #include "platform/vt/display.h"
 #include "platform/vt/keys.h"
@@ -46,6 +49,22 @@ void StartInMemory() {
       kMemoryColumns, kMemoryRows, kColourTextMode, pc::StartContent::kBlank);
 }
 
+// A terminal that cannot place the cursor is refused before anything is
+// written to it.
+vt::TerminalTraits DescribeOrRefuse(const Terminal& terminal,
+                                    const vt::Charset& charset) {
+  vt::TerminalTraits traits;
+  std::string refusal;
+  if (!DescribeTerminal(terminal.descriptor(), charset, traits, refusal)) {
+    std::fprintf(stderr,
+                 "kestrova: %s; it needs a terminal that can place the "
+                 "cursor, such as xterm.\n",
+                 refusal.c_str());
+    std::exit(1);
+  }
+  return traits;
+}
+
 void StartOnTerminal() {
   Terminal& terminal = TheTerminal();
   vt::TerminalSize size{80, 25};
@@ -57,14 +76,22 @@ void StartOnTerminal() {
                  size.columns, size.rows, vt::kLeastColumns, vt::kLeastRows);
     std::exit(1);
   }
+  // Keys come and glyphs go in the locale's charset.
+  std::setlocale(LC_CTYPE, "");
+  vt::Charset charset = vt::Charset::Named(nl_langinfo(CODESET));
+  vt::TerminalTraits traits = DescribeOrRefuse(terminal, charset);
   vt::ScreenSize screen = vt::ScreenSizeOf(size);
   terminal.EnterRawMode();
   machine().screen = std::make_unique<pc::Screen>(
       screen.columns, screen.rows, kColourTextMode, pc::StartContent::kUnknown);
-  machine().display = std::make_unique<vt::Display>(size.columns, size.rows);
+  machine().display =
+      std::make_unique<vt::Display>(size.columns, size.rows, traits);
+  machine().decoder = vt::KeyDecoder(charset);
   platform::CursorPosition reported{0, 0};
   std::string typedAhead;
   bool answered = terminal.AskCursorPosition(reported, typedAhead);
+  // An answer still on its way is no key when it comes.
+  if (!answered) machine().decoder.ExpectCursorReport();
   machine().screen->cursor = vt::StartingCursor(answered, reported, screen);
   machine().decoder.Add(typedAhead.data(), typedAhead.size());
 }
@@ -81,6 +108,8 @@ void DecodeKeys(bool finished) {
   std::vector<platform::Keystroke> keys;
   machine().decoder.Decode(finished, keys);
   for (platform::Keystroke each : keys) machine().keyboard.Push(each);
+  // A character that cannot be typed is refused with the bell.
+  if (machine().decoder.TakeRefused() > 0) TheTerminal().Write("\a");
 }
 
 // Nothing can arrive without a terminal; the wait only keeps a caller's
@@ -110,7 +139,17 @@ void StartMachine() {
 
 void Flush(vt::Display::Stage stage) {
   if (!machine().display) return;
-  if (TakeResumed()) machine().display->Repaint();
+  // After a resize or a suspend the terminal is drawn again whole. The PC
+  // screen keeps its size: the text mode in force does not change.
+  bool resumed = TakeResumed();
+  if (TakeResized() || resumed) {
+    vt::TerminalSize size{0, 0};
+    if (TheTerminal().ReadSize(size)) {
+      machine().display->Repaint(size.columns, size.rows);
+    } else {
+      machine().display->Repaint();
+    }
+  }
   std::string update = machine().display->Update(*machine().screen, stage);
   if (!update.empty()) TheTerminal().Write(update);
 }

@@ -8,7 +8,7 @@
 //                                    SIGCONT the terminal taken again
 //   SIGCHLD                          wakes the relay
 //   SIGPIPE                          ignored: a closed pipe is a write error
-//   SIGWINCH                         ignored: the text mode is fixed at start
+//   SIGWINCH                         the terminal resized: repainted
 #include "platform/linux/signals.h"
 
 #include <errno.h>
@@ -30,6 +30,7 @@ volatile sig_atomic_t interpreterGroup = 0;
 volatile sig_atomic_t foregroundGroup = 0;
 volatile sig_atomic_t commandMaster = -1;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
 
 // How long a hung-up command may take to end before it is killed.
@@ -100,6 +101,13 @@ void OnSuspend(int) {
   errno = saved;
 }
 
+void OnResize(int) {
+  int saved = errno;
+  resized = 1;
+  Wake();
+  errno = saved;
+}
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -119,7 +127,7 @@ void InstallSignalHandlers() {
   for (int signal : kFaultSignals) Handle(signal, OnFault);
   Handle(SIGTSTP, OnSuspend);
   Handle(SIGCHLD, OnChild);
-  Handle(SIGWINCH, SIG_IGN);
+  Handle(SIGWINCH, OnResize);
   Handle(SIGPIPE, SIG_IGN);
 }
 
@@ -172,6 +180,12 @@ bool TakeResumed() {
   }
   bool taken = resumed != 0;
   resumed = 0;
+  return taken;
+}
+
+bool TakeResized() {
+  bool taken = resized != 0;
+  resized = 0;
   return taken;
 }
 

@@ -31,6 +31,10 @@ void HangUpCommand();
 // so that the terminal shows nothing of ours any more.
 [[nodiscard]] bool TakeResumed();
 
+// True when the terminal was resized since the last call (SIGWINCH, which
+// also wakes the relay).
+[[nodiscard]] bool TakeResized();
+
 // Stops the program as the terminal's suspend character does. Returns when
 // continued.
 void Suspend();

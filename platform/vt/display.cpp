@@ -14,14 +14,14 @@
 //                                  terminal; the cursor goes home
 //   LF                             at the region's bottom: scroll it one row
 //   ESC [ ? 25 l, ESC [ ? 25 h     cursor hidden, shown (DECTCEM)
+//   terminfo's smacs and rmacs     into and out of the line-drawing set,
+//                                  where the charset has no box lines
 // Erasing and scrolling fill with the current background on terminals with
 // back-colour erase, so blank rows cost a few bytes instead of a row of
 // blanks.
 #include "platform/vt/display.h"
 
 #include <algorithm>
-
-#include "platform/vt/cp437.h"
 
 namespace vt {
 
@@ -92,7 +92,7 @@ std::string SgrOf(uint8_t to, int from) {
 
 }  // namespace
 
-Display::Display(int columns, int rows, TerminalTraits traits)
+Display::Display(int columns, int rows, const TerminalTraits& traits)
     : traits_(traits) {
   Resize(columns, rows);
   for (ShownCell& each : shown_) each.shown = Shown::kUnknown;
@@ -140,6 +140,7 @@ void Display::Draw(const pc::Screen& screen,
   } else {
     ReplayScrolls(scrolls);
     for (uint8_t row = 0; row < visibleRows_; ++row) DrawRow(screen, row);
+    LeaveLineDrawing();
   }
   PlaceCursor(screen);
 }
@@ -264,7 +265,7 @@ void Display::DrawCell(const pc::Screen& screen, uint8_t row, uint8_t column) {
   const pc::Cell& cell = screen.at(row, column);
   MoveTo(screen, row, column);
   UseAttribute(cell.attribute);
-  AppendGlyph(cell.character, out_);
+  AppendGlyph(cell.character);
   shown(row, column) = ShownCell{cell.character, cell.attribute, Shown::kDrawn};
   // After the last column the terminal's cursor waits to wrap; where it
   // is then differs between terminals.
@@ -296,10 +297,12 @@ bool Display::Rewrites(const pc::Screen& screen, uint8_t row, uint8_t from,
                        uint8_t to, std::string& bytes) const {
   for (uint8_t column = from; column < to; ++column) {
     const pc::Cell& cell = screen.at(row, column);
-    if (!cell.known || !Matches(cell, row, column) || cell.attribute != pen_) {
+    const GlyphTable::Glyph& glyph = traits_.glyphs[cell.character];
+    if (!cell.known || !Matches(cell, row, column) || cell.attribute != pen_ ||
+        glyph.lineDrawing || inLineDrawing_) {
       return false;
     }
-    AppendGlyph(cell.character, bytes);
+    bytes += glyph.bytes;
   }
   return true;
 }
@@ -339,6 +342,23 @@ void Display::MoveTo(const pc::Screen& screen, uint8_t row, uint8_t column) {
   out_ += move;
   cursorKnown_ = true;
   cursor_ = {row, column};
+}
+
+// A glyph from the line-drawing set is written inside it; the set is left
+// before any other glyph and at the end of every update.
+void Display::AppendGlyph(uint8_t character) {
+  const GlyphTable::Glyph& glyph = traits_.glyphs[character];
+  if (glyph.lineDrawing != inLineDrawing_) {
+    out_ += glyph.lineDrawing ? traits_.glyphs.enterLineDrawing()
+                              : traits_.glyphs.exitLineDrawing();
+    inLineDrawing_ = glyph.lineDrawing;
+  }
+  out_ += glyph.bytes;
+}
+
+void Display::LeaveLineDrawing() {
+  if (inLineDrawing_) out_ += traits_.glyphs.exitLineDrawing();
+  inLineDrawing_ = false;
 }
 
 void Display::UseAttribute(uint8_t attribute) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/pc_model.h"
+#include "platform/vt/charset.h"
 
 namespace vt {
 
@@ -14,13 +15,15 @@ struct TerminalTraits {
   // Erasing fills with the current background colour (terminfo's bce), so
   // that a blank run in a PC colour can be erased instead of written.
   bool backColourErase = true;
+  // How each CP437 glyph is drawn in the locale's charset.
+  GlyphTable glyphs;
 };
 
 class Display {
  public:
   // A terminal of this size (which may exceed the 255 cells a PC screen
   // holds), whose content at start is unknown to us.
-  Display(int columns, int rows, TerminalTraits traits = {});
+  Display(int columns, int rows, const TerminalTraits& traits = {});
 
   enum class Stage { kRunning, kEnding };
 
@@ -63,6 +66,8 @@ class Display {
   [[nodiscard]] bool Rewrites(const pc::Screen& screen, uint8_t row,
                               uint8_t from, uint8_t to,
                               std::string& bytes) const;
+  void AppendGlyph(uint8_t character);
+  void LeaveLineDrawing();
   void UseAttribute(uint8_t attribute);
   void UseDefaultColours();
   void PlaceCursor(const pc::Screen& screen);
@@ -94,6 +99,7 @@ class Display {
   int pen_ = kPenUnknown;
   int cursorVisible_ = -1;  // -1 unknown
   bool repaintFirst_ = false;
+  bool inLineDrawing_ = false;
 };
 
 }  // namespace vt

@@ -3,6 +3,13 @@
 //   SS3 [m] final      the same in application mode
 //   CSI [ A-E          F1 to F5 on the Linux console
 //   ESC key            Alt with the key
+// and recognises the terminal's reports, which are never keys:
+//   CSI row ; column R             the cursor position, however late
+//   CSI ? ... final, CSI > ...     any sequence with a private marker or an
+//   CSI ... $ final                intermediate byte (device attributes,
+//                                  modes, extended cursor reports)
+//   OSC digit ... BEL or ST        answers to colour and other questions
+//   DCS digit or > ... ST          answers to capability questions
 // Sequences written back for a child (BytesOfKeystroke):
 //   CSI final, CSI 1;m final, CSI n~, CSI n;m~, CSI Z, SS3 P-S, ESC key
 #include "platform/vt/keys.h"
@@ -116,16 +123,14 @@ Keystroke AsciiKeystroke(uint8_t byte, Modifier modifier) {
   return Keystroke(pc::ScanCodeOf(byte) << 8);
 }
 
-// The parameters of a CSI or SS3 sequence: up to two numbers.
+// The parameters of a CSI or SS3 sequence: up to two numbers. A number
+// past any key's is held at kTooLarge, so that none wraps round into one.
+constexpr int kTooLarge = 10000;
 struct Parameters {
   int first = 0;
   int second = 0;
   int count = 0;
 };
-
-// Larger numbers name no key or modifier; holding them there keeps a long
-// run of digits from overflowing.
-constexpr int kParameterCeiling = 10000;
 
 Parameters ParseParameters(const std::string& text) {
   Parameters parsed;
@@ -133,7 +138,7 @@ Parameters ParseParameters(const std::string& text) {
   for (char each : text) {
     if (each >= '0' && each <= '9') {
       if (parsed.count == 0) parsed.count = 1;
-      *target = std::min(*target * 10 + (each - '0'), kParameterCeiling);
+      *target = std::min(*target * 10 + (each - '0'), kTooLarge);
     } else if (each == ';' && target == &parsed.first) {
       target = &parsed.second;
       parsed.count = 2;
@@ -143,8 +148,8 @@ Parameters ParseParameters(const std::string& text) {
 }
 
 // The keystroke of a whole CSI or SS3 sequence; 0 when it names no key.
-Keystroke SequenceKeystroke(const std::string& parameters, char final) {
-  Parameters parsed = ParseParameters(parameters);
+Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
+  if (parsed.first == kTooLarge || parsed.second == kTooLarge) return 0;
   if (final == 'Z') return 0x0F00;  // Shift-Tab
   if (final == '~') {
     Modifier modifier = ModifierOf(parsed.second);
@@ -157,12 +162,25 @@ Keystroke SequenceKeystroke(const std::string& parameters, char final) {
     return 0;
   }
   // CSI 1;m X, and SS3 m X as some terminals send it.
+  if (parsed.count == 2 && parsed.first != 1) return 0;
   Modifier modifier =
       ModifierOf(parsed.count == 2 ? parsed.second : parsed.first);
   for (const NamedKey& key : kNamedKeys) {
     if (key.final == final) return NamedKeystroke(key, modifier);
   }
   return 0;
+}
+
+// Keys are never sent with a private marker (CSI ? ..., CSI > ...) or an
+// intermediate byte (CSI ... $ y): only the terminal's reports are.
+bool IsReportSequence(const std::string& parameters) {
+  if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
+    return true;
+  }
+  for (char each : parameters) {
+    if (each >= 0x20 && each <= 0x2F) return true;
+  }
+  return false;
 }
 
 enum class Scan { kComplete, kUnfinished };
@@ -173,35 +191,53 @@ Scan FindSequenceEnd(const std::string& bytes, size_t start, size_t& end) {
   for (end = start; end < bytes.size(); ++end) {
     auto byte = uint8_t(bytes[end]);
     if (byte >= 0x40 && byte <= 0x7E) return Scan::kComplete;
-    if (byte < common::kSpace)
-      return Scan::kComplete;  // a broken sequence ends here
+    // A broken sequence ends here.
+    if (byte < common::kSpace || byte > 0x7E) return Scan::kComplete;
   }
   return Scan::kUnfinished;
 }
+
+// What a piece of the pending bytes was.
+enum class Kind {
+  kKey,           // a keystroke, or nothing (0) for bytes dropped
+  kRefused,       // a character that cannot be typed
+  kCursorReport,  // ESC [ row ; column R, or a key that looks the same
+  kLongSequence,  // a sequence too long for any key: skipped to its end
+  kLongString,    // a report string too long to keep: skipped to its end
+};
 
 // A key decoded from the front of the pending bytes: how many bytes it took
 // (0 while it is unfinished) and its keystroke (0 when it is dropped).
 struct Decoded {
   size_t length;
   Keystroke keystroke;
+  Kind kind = Kind::kKey;
 };
+
+// The longest sequence and report string kept whole while their end has not
+// come. Keys are far shorter, and the terminal's reports that we can meet
+// are short too; longer ones are skipped as they arrive, never kept.
+constexpr size_t kLongestSequence = 32;
+constexpr size_t kLongestString = 512;
 
 // What is left when no more bytes are coming: dropped whole, or waited for.
 Decoded Unfinished(size_t available, bool finished) {
   return finished ? Decoded{available, 0} : Decoded{0, 0};
 }
 
-// A character in UTF-8; one without a printable CP437 form is dropped. The
-// glyphs of the control slots (01h-1Fh, 7Fh) are among those: typed, they
-// would be control keys.
-Decoded DecodeUtf8(const std::string& bytes, size_t at, bool finished) {
+// A character beyond ASCII in the locale's charset. Only a character with
+// a printable CP437 form (80h and up) is a key; anything else, the glyphs
+// of the control codes among them, is refused.
+Decoded DecodeCharacter(const std::string& bytes, size_t at, bool finished,
+                        const Charset& charset) {
   common::utf8::Decoded character =
-      common::utf8::Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at,
-                           bytes.size() - at, finished);
+      charset.Decode(reinterpret_cast<const uint8_t*>(bytes.data()) + at,
+                     bytes.size() - at, finished);
+  if (character.length == 0) return {0, 0};
   uint8_t cp437 = 0;
-  if (character.length == 0 || !ByteOf(character.character, cp437) ||
-      common::IsControl(cp437)) {
-    return {character.length, 0};
+  if (character.character == common::utf8::kInvalid ||
+      !ByteOf(character.character, cp437) || cp437 < 0x80) {
+    return {character.length, 0, Kind::kRefused};
   }
   return {character.length, pc::KeystrokeOf(cp437)};
 }
@@ -211,11 +247,47 @@ Decoded DecodeSequence(const std::string& bytes, size_t at, bool finished) {
   size_t start = at + 2;
   size_t end = 0;
   if (FindSequenceEnd(bytes, start, end) == Scan::kUnfinished) {
-    return Unfinished(bytes.size() - at, finished);
+    size_t available = bytes.size() - at;
+    if (available > kLongestSequence) {
+      return {available, 0, Kind::kLongSequence};
+    }
+    return Unfinished(available, finished);
   }
-  if (uint8_t(bytes[end]) < common::kSpace) return {end - at, 0};
-  return {end + 1 - at,
-          SequenceKeystroke(bytes.substr(start, end - start), bytes[end])};
+  auto last = uint8_t(bytes[end]);
+  if (last < 0x40 || last > 0x7E) return {end - at, 0};
+  std::string parameters = bytes.substr(start, end - start);
+  if (IsReportSequence(parameters)) return {end + 1 - at, 0};
+  Parameters parsed = ParseParameters(parameters);
+  Keystroke keystroke = SequenceKeystroke(parsed, char(last));
+  if (bytes[at + 1] == '[' && last == 'R' && parsed.count == 2) {
+    return {end + 1 - at, keystroke, Kind::kCursorReport};
+  }
+  return {end + 1 - at, keystroke};
+}
+
+// A report string (OSC, DCS) from `at`, the ESC: it ends with BEL or with
+// ESC \ (ST).
+Decoded DecodeString(const std::string& bytes, size_t at, bool finished) {
+  for (size_t end = at + 2; end < bytes.size(); ++end) {
+    if (bytes[end] == common::kBell) return {end + 1 - at, 0};
+    if (bytes[end] == kEscape && end + 1 < bytes.size() &&
+        bytes[end + 1] == '\\') {
+      return {end + 2 - at, 0};
+    }
+  }
+  size_t available = bytes.size() - at;
+  if (available > kLongestString) return {available, 0, Kind::kLongString};
+  return Unfinished(available, finished);
+}
+
+// The terminal's answers to OSC and DCS questions, not Alt with ] or P: a
+// digit (or DCS's '>') follows at once.
+bool StartsReportString(const std::string& bytes, size_t at) {
+  if (bytes.size() - at < 3) return false;
+  char kind = bytes[at + 1];
+  char next = bytes[at + 2];
+  bool digit = next >= '0' && next <= '9';
+  return (kind == ']' && digit) || (kind == 'P' && (digit || next == '>'));
 }
 
 Decoded DecodeConsoleFunctionKey(const std::string& bytes, size_t at,
@@ -226,7 +298,8 @@ Decoded DecodeConsoleFunctionKey(const std::string& bytes, size_t at,
   return {4, Keystroke(kConsoleFunctionKeys[index] << 8)};
 }
 
-Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished) {
+Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished,
+                     const Charset& charset) {
   size_t available = bytes.size() - at;
   if (available == 1) return finished ? Decoded{1, 0x011B} : Decoded{0, 0};
   auto next = uint8_t(bytes[at + 1]);
@@ -239,18 +312,62 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished) {
     }
     return DecodeSequence(bytes, at, finished);
   }
+  if (StartsReportString(bytes, at)) return DecodeString(bytes, at, finished);
   // ESC before a key is Alt with it; characters beyond ASCII have no Alt.
   if (next < 0x80) return {2, AsciiKeystroke(next, Modifier::kAlt)};
-  Decoded character = DecodeUtf8(bytes, at + 1, finished);
+  Decoded character = DecodeCharacter(bytes, at + 1, finished, charset);
   if (character.length == 0) return {0, 0};
-  return {character.length + 1, character.keystroke};
+  character.length += 1;
+  return character;
 }
 
-Decoded DecodeOne(const std::string& bytes, size_t at, bool finished) {
+Decoded DecodeOne(const std::string& bytes, size_t at, bool finished,
+                  const Charset& charset) {
   auto byte = uint8_t(bytes[at]);
-  if (byte == kEscape) return DecodeEscape(bytes, at, finished);
+  if (byte == kEscape) return DecodeEscape(bytes, at, finished, charset);
   if (byte < 0x80) return {1, AsciiKeystroke(byte, Modifier::kNone)};
-  return DecodeUtf8(bytes, at, finished);
+  return DecodeCharacter(bytes, at, finished, charset);
+}
+
+// The bytes that go on being skipped after a sequence or string too long to
+// keep, from `at`: how many, and whether its end has come.
+size_t SkipLongSequence(const std::string& bytes, size_t at, bool& ended) {
+  size_t end = at;
+  for (; end < bytes.size(); ++end) {
+    auto byte = uint8_t(bytes[end]);
+    if (byte >= 0x20 && byte <= 0x3F) continue;
+    ended = true;
+    // The final byte belongs to the sequence; anything else is a key.
+    return end - at + (byte >= 0x40 && byte <= 0x7E ? 1 : 0);
+  }
+  return end - at;
+}
+
+size_t SkipLongString(const std::string& bytes, size_t at, bool finished,
+                      bool& ended) {
+  for (size_t end = at; end < bytes.size(); ++end) {
+    if (bytes[end] == common::kBell) {
+      ended = true;
+      return end + 1 - at;
+    }
+    if (bytes[end] != kEscape) continue;
+    if (end + 1 == bytes.size() && !finished) return end - at;
+    ended = true;
+    bool terminator = end + 1 < bytes.size() && bytes[end + 1] == '\\';
+    return end - at + (terminator ? 2 : 0);
+  }
+  return bytes.size() - at;
+}
+
+// Whether the bytes from `at` to the end may be the start of a cursor
+// report: ESC [ and digits and ';'.
+bool MayBeCursorReport(const std::string& bytes, size_t at) {
+  if (bytes[at] != kEscape) return false;
+  if (at + 1 < bytes.size() && bytes[at + 1] != '[') return false;
+  for (size_t i = at + 2; i < bytes.size(); ++i) {
+    if ((bytes[i] < '0' || bytes[i] > '9') && bytes[i] != ';') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -258,16 +375,63 @@ Decoded DecodeOne(const std::string& bytes, size_t at, bool finished) {
 std::string KeyDecoder::TakePending() {
   std::string taken;
   taken.swap(pending_);
+  skipping_ = Skipping::kNothing;
   return taken;
+}
+
+size_t KeyDecoder::TakeRefused() {
+  size_t taken = refused_;
+  refused_ = 0;
+  return taken;
+}
+
+size_t KeyDecoder::Skip(size_t at, bool finished) {
+  bool ended = false;
+  size_t skipped = skipping_ == Skipping::kSequence
+                       ? SkipLongSequence(pending_, at, ended)
+                       : SkipLongString(pending_, at, finished, ended);
+  if (ended) skipping_ = Skipping::kNothing;
+  return skipped;
 }
 
 void KeyDecoder::Decode(bool finished, std::vector<Keystroke>& keys) {
   size_t used = 0;
   while (used < pending_.size()) {
-    Decoded decoded = DecodeOne(pending_, used, finished);
+    if (skipping_ != Skipping::kNothing) {
+      size_t skipped = Skip(used, finished);
+      used += skipped;
+      if (skipping_ != Skipping::kNothing && used < pending_.size()) break;
+      continue;
+    }
+    // Over a slow link an answer due may come in pieces far apart.
+    bool complete =
+        finished && !(reportsDue_ > 0 && used + 1 < pending_.size() &&
+                      MayBeCursorReport(pending_, used));
+    Decoded decoded = DecodeOne(pending_, used, complete, charset_);
     if (decoded.length == 0) break;
-    if (decoded.keystroke != 0) keys.push_back(decoded.keystroke);
     used += decoded.length;
+    switch (decoded.kind) {
+      case Kind::kRefused:
+        ++refused_;
+        continue;
+      case Kind::kCursorReport:
+        // An answer that we are waiting for, however late; without one
+        // due, the keys that look the same (Ctrl-F3 is ESC [ 1 ; 5 R).
+        if (reportsDue_ > 0) {
+          --reportsDue_;
+          continue;
+        }
+        break;
+      case Kind::kLongSequence:
+        skipping_ = Skipping::kSequence;
+        continue;
+      case Kind::kLongString:
+        skipping_ = Skipping::kString;
+        continue;
+      case Kind::kKey:
+        break;
+    }
+    if (decoded.keystroke != 0) keys.push_back(decoded.keystroke);
   }
   pending_.erase(0, used);
 }

@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/vt/charset.h"
 
 namespace vt {
 
 // Turns the bytes a terminal sends into keystrokes (scan code << 8 |
 // character code). Bytes arrive in pieces, so an unfinished sequence waits
-// for the next ones.
+// for the next ones. Characters come in the locale's charset; one without
+// a printable CP437 form is refused, never a key. The terminal's reports
+// are taken out whenever they come.
 class KeyDecoder {
  public:
+  explicit KeyDecoder(Charset charset = Charset()) : charset_(charset) {}
+
   void Add(const char* bytes, size_t count) { pending_.append(bytes, count); }
 
   // Decodes every complete key. With `finished`, no more bytes of an
@@ -25,8 +30,22 @@ class KeyDecoder {
   // Takes the bytes still waiting out of the decoder.
   [[nodiscard]] std::string TakePending();
 
+  // How many characters were refused since the last call.
+  [[nodiscard]] size_t TakeRefused();
+
+  // A cursor position was asked for and has not been answered yet: its
+  // answer, whenever it comes, is taken out.
+  void ExpectCursorReport() { ++reportsDue_; }
+
  private:
+  enum class Skipping { kNothing, kSequence, kString };
+  size_t Skip(size_t at, bool finished);
+
+  Charset charset_;
   std::string pending_;
+  Skipping skipping_ = Skipping::kNothing;
+  size_t refused_ = 0;
+  int reportsDue_ = 0;
 };
 
 // The bytes a terminal sends for a keystroke; empty when none.

@@ -82,6 +82,110 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   EXPECT_EQ(keys.back(), 0x00DA);
 }
 
+// What a typed character becomes: a character with a printable CP437 form
+// is that byte; anything else, the glyphs of the control codes among them,
+// is refused with the bell and never acts as a control key. The terminal's
+// reports are never keys either. Each row is followed by an 'a', which
+// must survive it.
+struct RefusedRow {
+  const char* name;
+  std::string sent;
+  std::vector<platform::Keystroke> keys;  // before the 'a'
+  bool refused;
+};
+
+const RefusedRow kRefusedRows[] = {
+    {"e acute", "é", {0x0082}, false},
+    {"heart, not Ctrl-C", "♥", {}, true},
+    {"note, not Enter", "♪", {}, true},
+    {"arrow, not Esc", "←", {}, true},
+    {"inverse bullet, not Backspace", "◘", {}, true},
+    {"house of 7Fh", "⌂", {}, true},
+    {"outside CP437", "漢€", {}, true},
+    {"invalid byte", "\xFF", {}, true},
+    {"stray lead byte before Enter", "\xE2\r", {0x1C0D}, true},
+    {"overlong slash", "\xC0\xAF", {}, true},
+    {"surrogate", "\xED\xA0\x80", {}, true},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", {}, true},
+    {"parameter past 2^32, not Insert", "\x1b[4294967298~", {}, false},
+    {"modifier past 2^31", "\x1b[1;2147483653A", {}, false},
+    {"device attributes", "\x1b[?1;2c\x1b[>0;276;0c", {}, false},
+    {"mode report", "\x1b[?2004;1$y", {}, false},
+    {"extended cursor report", "\x1b[?6;1;1R", {}, false},
+    {"cursor report not asked for", "\x1b[25;80R", {}, false},
+    {"colour answers", "\x1b]11;rgb:0/0/0\x07\x1b]10;rgb:f/f/f\x1b\\", {},
+     false},
+    {"capability answers", "\x1bP1$r0m\x1b\\\x1bP>|xterm(379)\x1b\\", {},
+     false},
+};
+
+void PrintTo(const RefusedRow& row, std::ostream* out) { *out << row.name; }
+
+class TypedCharacter : public ::testing::TestWithParam<RefusedRow> {};
+
+TEST_P(TypedCharacter, IsAPrintableCp437ByteOrRefused) {
+  const RefusedRow& row = GetParam();
+  KeyDecoder decoder;
+  std::string sent = row.sent + "a";
+  decoder.Add(sent.data(), sent.size());
+  std::vector<platform::Keystroke> keys;
+  decoder.Decode(true, keys);
+  std::vector<platform::Keystroke> expected = row.keys;
+  expected.push_back(0x1E61);
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(decoder.TakeRefused() > 0, row.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter, ::testing::ValuesIn(kRefusedRows),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             if (isalnum(uint8_t(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST(KeyDecoder, ACursorReportDueIsTakenOutHoweverLateAndInPieces) {
+  KeyDecoder decoder;
+  std::vector<platform::Keystroke> keys;
+  // Not asked for, ESC [ 1 ; 5 R is Ctrl-F3.
+  decoder.Add("\x1b[1;5R", 6);
+  decoder.Decode(true, keys);
+  EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x6000});
+  keys.clear();
+  decoder.ExpectCursorReport();
+  // Its pieces come with more than the wait for a sequence between them.
+  decoder.Add("x\x1b[1", 4);
+  decoder.Decode(true, keys);
+  decoder.Add(";5R", 3);
+  decoder.Decode(true, keys);
+  decoder.Add("\x1b[1;5R", 6);
+  decoder.Decode(true, keys);
+  EXPECT_EQ(keys, (std::vector<platform::Keystroke>{0x2D78, 0x6000}));
+}
+
+// A sequence or report string that never ends is skipped as it comes, not
+// kept and scanned again with every read; nothing of it becomes a key.
+TEST(KeyDecoder, EndlessSequencesAreNeitherKeptNorKeys) {
+  const std::pair<std::string, std::string> kEndless[] = {
+      {"\x1b[", "~"}, {"\x1b]0;", "\x07"}, {"\x1bP1$r", "\x1b\\"}};
+  for (const auto& [start, end] : kEndless) {
+    KeyDecoder decoder;
+    std::vector<platform::Keystroke> keys;
+    decoder.Add(start.data(), start.size());
+    const std::string chunk(4096, start[1] == '[' ? '1' : 'x');
+    for (int i = 0; i < 256; ++i) {
+      decoder.Add(chunk.data(), chunk.size());
+      decoder.Decode(false, keys);
+      ASSERT_FALSE(decoder.HasUnfinished()) << start;
+    }
+    std::string rest = end + "a";
+    decoder.Add(rest.data(), rest.size());
+    decoder.Decode(true, keys);
+    EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x1E61}) << start;
+  }
+}
+
 TEST(KeyDecoder, KeystrokesHandedToAChildDecodeToThemselves) {
   const platform::Keystroke keys[] = {
       0x1E61, 0x1C0D, 0x0E08, 0x2E03, 0x011B, 0x0F00, 0x4800,

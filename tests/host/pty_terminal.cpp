@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -150,6 +151,8 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(127);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     Execute(arguments, environment);
   }
   close(slave);
@@ -199,18 +202,38 @@ void PtyTerminal::Type(const std::string& bytes) {
   (void)written;
 }
 
+void PtyTerminal::ReleaseAnswers() {
+  holdingAnswers_ = false;
+  Type(heldAnswers_);
+  heldAnswers_.clear();
+}
+
+void PtyTerminal::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_col = (unsigned short)columns;
+  size.ws_row = (unsigned short)rows;
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
 bool PtyTerminal::Pump(int milliseconds) {
   pollfd ready{master_, POLLIN, 0};
   if (poll(&ready, 1, milliseconds) <= 0) return false;
   char bytes[8192];
   ssize_t count = read(master_, bytes, sizeof bytes);
   if (count <= 0) return false;
-  received_ += size_t(count);
+  received_.append(bytes, size_t(count));
   vterm_input_write(vterm_, bytes, size_t(count));
   // What the terminal answers (the cursor report) goes back to the program.
   char answer[256];
   size_t length = vterm_output_read(vterm_, answer, sizeof answer);
-  if (length > 0) Type(std::string(answer, length));
+  if (length > 0 && holdingAnswers_) {
+    heldAnswers_.append(answer, length);
+  } else if (length > 0) {
+    Type(std::string(answer, length));
+  }
   return true;
 }
 

@@ -30,7 +30,8 @@ class PtyTerminal {
   ~PtyTerminal();
 
   // Starts `arguments` (the program first) with `environment` entries
-  // ("NAME=value", or "NAME" to remove one) over ours.
+  // ("NAME=value", or "NAME" to remove one) over ours, on an xterm in a
+  // UTF-8 locale unless they say otherwise.
   void Start(const std::vector<std::string>& arguments,
              const std::vector<std::string>& environment = {});
   // The same, as a job of a small shell that waits for it: in a process
@@ -40,6 +41,12 @@ class PtyTerminal {
                   const std::vector<std::string>& environment = {});
 
   void Type(const std::string& bytes);
+  // The terminal's answers (the cursor report) are kept back while held,
+  // and sent when released.
+  void HoldAnswers() { holdingAnswers_ = true; }
+  void ReleaseAnswers();
+  // The terminal resized, as a window is: the program gets SIGWINCH.
+  void Resize(int columns, int rows);
   // Reads output until `done` holds; false on the timeout.
   bool WaitUntil(const std::function<bool()>& done,
                  int milliseconds = kTimeoutMilliseconds);
@@ -67,7 +74,8 @@ class PtyTerminal {
   [[nodiscard]] int rows() const { return rows_; }
   [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
   // Every byte the program has written to the terminal so far.
-  [[nodiscard]] size_t BytesReceived() const { return received_; }
+  [[nodiscard]] size_t BytesReceived() const { return received_.size(); }
+  [[nodiscard]] const std::string& Received() const { return received_; }
 
   // Bytes drawn on the screen as if the shell had written them.
   void Draw(const std::string& bytes);
@@ -106,7 +114,9 @@ class PtyTerminal {
   bool alternateScreen_ = false;
   bool title_ = false;
   bool mouse_ = false;
-  size_t received_ = 0;
+  std::string received_;
+  bool holdingAnswers_ = false;
+  std::string heldAnswers_;
 };
 
 // Runs a program with no terminal at all (a new session, no controlling
