@@ -338,36 +338,65 @@ termios PtyTerminal::Settings() const {
   return settings;
 }
 
-int RunWithoutTerminal(const std::vector<std::string>& arguments,
-                       const std::string& input, std::string& output,
-                       const std::vector<std::string>& environment) {
-  char inputPath[] = "/tmp/kestrova-in-XXXXXX";
-  char outputPath[] = "/tmp/kestrova-out-XXXXXX";
-  int in = mkstemp(inputPath);
-  int out = mkstemp(outputPath);
-  ssize_t written = write(in, input.data(), input.size());
+namespace {
+
+// A temporary file, removed with the object.
+class TemporaryFile {
+ public:
+  TemporaryFile() : descriptor_(mkstemp(path_)) {}
+  ~TemporaryFile() {
+    close(descriptor_);
+    unlink(path_);
+  }
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+  [[nodiscard]] std::string Read() const {
+    std::string text;
+    lseek(descriptor_, 0, SEEK_SET);
+    char bytes[4096];
+    for (ssize_t count; (count = read(descriptor_, bytes, sizeof bytes)) > 0;) {
+      text.append(bytes, size_t(count));
+    }
+    return text;
+  }
+
+ private:
+  char path_[32] = "/tmp/kestrova-run-XXXXXX";
+  int descriptor_;
+};
+
+}  // namespace
+
+int RunDetached(const std::vector<std::string>& arguments,
+                const std::string& input, int output, std::string& errors,
+                const std::vector<std::string>& environment) {
+  TemporaryFile in, error;
+  ssize_t written = write(in.descriptor(), input.data(), input.size());
   (void)written;
-  lseek(in, 0, SEEK_SET);
+  lseek(in.descriptor(), 0, SEEK_SET);
   pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
-    dup2(in, 0);
-    dup2(out, 1);
+    dup2(in.descriptor(), 0);
+    dup2(output, 1);
+    dup2(error.descriptor(), 2);
     Execute(arguments, environment);
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  output.clear();
-  lseek(out, 0, SEEK_SET);
-  char bytes[4096];
-  for (ssize_t count; (count = read(out, bytes, sizeof bytes)) > 0;) {
-    output.append(bytes, size_t(count));
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  close(in);
-  close(out);
-  unlink(inputPath);
-  unlink(outputPath);
-  return ExitCodeOf(status);
+  errors = error.Read();
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int RunWithoutTerminal(const std::vector<std::string>& arguments,
+                       const std::string& input, std::string& output,
+                       const std::vector<std::string>& environment) {
+  TemporaryFile out;
+  std::string errors;
+  int exitCode =
+      RunDetached(arguments, input, out.descriptor(), errors, environment);
+  output = out.Read();
+  return exitCode < 0 ? -1 : exitCode;
 }
 
 }  // namespace host_test

@@ -122,6 +122,11 @@ class PtyTerminal {
 // Runs a program with no terminal at all (a new session, no controlling
 // terminal), standard input from `input`; its exit code, with standard
 // output in `output`.
+// The same with standard output on `output` and standard error read back
+// into `errors`; the exit code, or minus the signal that ended it.
+int RunDetached(const std::vector<std::string>& arguments,
+                const std::string& input, int output, std::string& errors,
+                const std::vector<std::string>& environment = {});
 int RunWithoutTerminal(const std::vector<std::string>& arguments,
                        const std::string& input, std::string& output,
                        const std::vector<std::string>& environment = {});
