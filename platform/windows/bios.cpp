@@ -99,7 +99,7 @@ void GatherKeys(DWORD milliseconds) {
 }  // namespace
 
 VideoState GetVideoState() {
-  return {kColourTextMode, console().columns(), console().rows(), 0};
+  return {kColourTextMode, console().columns(), console().rows()};
 }
 
 // Every mode is the console's one text mode: blanked, the cursor home.

@@ -45,7 +45,7 @@ class Console {
   // Console text kept for the user's own buffer, where it is written when
   // the console is given back: the run-time error report, which would
   // otherwise vanish with Kestrova's buffer.
-  void KeepForUser(wchar_t character) { keptForUser_ += character; }
+  void KeepForUser(const std::wstring& text) { keptForUser_ += text; }
 
  private:
   bool MakeScreen(const CONSOLE_SCREEN_BUFFER_INFO& found);

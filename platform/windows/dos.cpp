@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "common/utf8.h"
 #include "platform/host/cp437.h"
 #include "platform/platform.h"
 #include "platform/windows/console.h"
@@ -24,7 +25,7 @@ constexpr size_t kTailCharacters = 126;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
 // DOS critical-error codes for the failures of a Windows handle.
-//   code  meaning
+//   error                     code  meaning
 struct ErrorRow {
   DWORD error;
   uint8_t code;
@@ -36,18 +37,35 @@ constexpr ErrorRow kCriticalErrors[] = {
     {ERROR_SHARING_VIOLATION, 0x0D},  // sharing violation
     {ERROR_LOCK_VIOLATION, 0x0E},     // lock violation
 };
-constexpr uint8_t kWriteFault = 0x0A;
 constexpr uint8_t kReadFault = 0x0B;
+
+// The other failures of a write, by what the caller must do.
+//   error                  result
+struct WriteErrorRow {
+  DWORD error;
+  WriteResult result;
+};
+constexpr WriteErrorRow kWriteErrors[] = {
+    {ERROR_DISK_FULL, WriteResult::kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, WriteResult::kDiskFull},
+    {ERROR_IO_DEVICE, WriteResult::kIoError},
+    {ERROR_CRC, WriteResult::kIoError},
+    {ERROR_BROKEN_PIPE, WriteResult::kPipeClosed},
+    {ERROR_NO_DATA, WriteResult::kPipeClosed},
+};
 
 bool breakChecking = true;
 
-void Fail(DeviceStatus& status, DWORD error, uint8_t otherwise) {
-  status.failed = true;
-  status.errorCode = otherwise;
-  status.characterDevice = false;
+// True when `error` is one that DOS reports as a critical error.
+bool FailCritically(DeviceStatus& status, DWORD error) {
   for (const ErrorRow& row : kCriticalErrors) {
-    if (row.error == error) status.errorCode = row.code;
+    if (row.error != error) continue;
+    status.failed = true;
+    status.errorCode = row.code;
+    status.characterDevice = false;
+    return true;
   }
+  return false;
 }
 
 bool IsConsoleHandle(DWORD which) {
@@ -69,19 +87,44 @@ UINT InputCodePage() {
   return codePage != 0 ? codePage : GetOEMCP();
 }
 
-void WriteOut(const std::string& bytes, DeviceStatus& status) {
+WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
+                     DeviceStatus& status) {
   status = {};
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  for (size_t done = 0; done < bytes.size();) {
+  std::wstring wide =
+      windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
+  std::string text = windows::BytesInCodePage(wide, OutputCodePage());
+  HANDLE out = GetStdHandle(which);
+  for (size_t done = 0; done < text.size();) {
     DWORD written = 0;
-    if (!WriteFile(out, bytes.data() + done, DWORD(bytes.size() - done),
-                   &written, nullptr) ||
-        written == 0) {
-      Fail(status, GetLastError(), kWriteFault);
-      return;
+    if (!WriteFile(out, text.data() + done, DWORD(text.size() - done), &written,
+                   nullptr)) {
+      DWORD error = GetLastError();
+      if (FailCritically(status, error)) return WriteResult::kWritten;
+      for (const WriteErrorRow& row : kWriteErrors) {
+        if (row.error == error) return row.result;
+      }
+      return WriteResult::kFailed;
     }
+    if (written == 0) return WriteResult::kDiskFull;
     done += written;
   }
+  return WriteResult::kWritten;
+}
+
+// The console's own teletype on Kestrova's screen; the text is also kept
+// for the user's screen.
+void WriteOnScreen(const uint8_t* bytes, size_t count) {
+  windows::Console& console = windows::TheConsole();
+  std::wstring wide;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    bool control = byte == '\r' || byte == '\n' || byte == 0x07 || byte == 0x08;
+    wide += control ? wchar_t(byte) : wchar_t(host::GlyphOf(byte));
+  }
+  DWORD written = 0;
+  WriteConsoleW(console.screen(), wide.data(), DWORD(wide.size()), &written,
+                nullptr);
+  console.KeepForUser(wide);
 }
 
 // Standard input is read a byte at a time, so that a child started later
@@ -96,10 +139,10 @@ class StandardInput {
       DWORD count = 0;
       if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &raw, 1, &count, nullptr)) {
         DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-          return false;
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
+            !FailCritically(status, error)) {
+          status = {true, kReadFault, false};
         }
-        Fail(status, error, kReadFault);
         return false;
       }
       if (count == 0) return false;
@@ -112,24 +155,35 @@ class StandardInput {
 
  private:
   void Decode(uint8_t raw) {
-    char32_t characters[2];
-    int decoded = 0;
-    if (InputCodePage() == CP_UTF8) {
-      decoded = utf8_.Feed(raw, characters);
-    } else {
+    if (InputCodePage() != CP_UTF8) {
       wchar_t wide = 0;
       char narrow = char(raw);
       if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1) {
-        characters[decoded++] = wide;
+        Keep(wide);
       }
+      return;
     }
-    for (int i = 0; i < decoded; ++i) {
-      uint8_t cp437 = 0;
-      if (host::ByteOf(characters[i], cp437)) ready_.push_back(cp437);
+    pending_[pendingLength_++] = raw;
+    while (pendingLength_ > 0) {
+      common::utf8::Decoded decoded =
+          common::utf8::Decode(pending_, pendingLength_, false);
+      if (decoded.length == 0) return;
+      if (decoded.character != common::utf8::kInvalid) {
+        Keep(decoded.character);
+      }
+      pendingLength_ -= decoded.length;
+      std::memmove(pending_, pending_ + decoded.length, pendingLength_);
     }
   }
 
-  host::Utf8Decoder utf8_;
+  // What has no CP437 form is dropped.
+  void Keep(char32_t character) {
+    uint8_t cp437 = 0;
+    if (host::ByteOf(character, cp437)) ready_.push_back(cp437);
+  }
+
+  uint8_t pending_[common::utf8::kLongest] = {};
+  size_t pendingLength_ = 0;
   std::deque<uint8_t> ready_;
 };
 
@@ -164,16 +218,17 @@ size_t GetCommandTail(uint8_t* bytes) {
   return length;
 }
 
-bool GetEnvironment(const char* name, char* value, size_t capacity) {
+// Windows holds a value of any length that a command line can take, so
+// nothing is too long here.
+EnvironmentValue FindEnvironment(const char* name) {
+  static std::string value;
   std::wstring wideName = windows::WideOfUtf8(name, std::strlen(name));
   DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-  if (length == 0 || capacity == 0) return false;
+  if (length == 0) return {EnvironmentValue::kAbsent, nullptr};
   std::wstring wide(length, L'\0');
   length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], length);
-  std::string utf8 = windows::Utf8OfWide(wide.data(), length);
-  std::strncpy(value, utf8.c_str(), capacity - 1);
-  value[capacity - 1] = 0;
-  return true;
+  value = windows::Utf8OfWide(wide.data(), length);
+  return {EnvironmentValue::kFound, value.c_str()};
 }
 
 const char* DefaultInterpreter() {
@@ -204,28 +259,27 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   return input.Read(byte, status);
 }
 
-void WriteStandardOutput(const uint8_t* bytes, size_t count,
-                         DeviceStatus& status) {
-  std::wstring wide =
-      windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
-  WriteOut(windows::BytesInCodePage(wide, OutputCodePage()), status);
+WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
+                                DeviceStatus& status) {
+  return WriteOut(STD_OUTPUT_HANDLE, bytes, count, status);
 }
 
-// On the console, the console's own teletype on Kestrova's screen; the text
-// is also kept for the user's screen.
-void WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   if (!StandardOutputIsConsole()) {
-    WriteStandardOutput(&character, 1, status);
-    return;
+    return WriteOut(STD_OUTPUT_HANDLE, &character, 1, status);
   }
   status = {};
-  bool control = character == '\r' || character == '\n' || character == 0x07 ||
-                 character == 0x08;
-  wchar_t wide =
-      control ? wchar_t(character) : wchar_t(host::GlyphOf(character));
-  DWORD written = 0;
-  WriteConsoleW(windows::TheConsole().screen(), &wide, 1, &written, nullptr);
-  windows::TheConsole().KeepForUser(wide);
+  WriteOnScreen(&character, 1);
+  return WriteResult::kWritten;
+}
+
+void WriteStandardError(const uint8_t* bytes, size_t count) {
+  if (IsConsoleHandle(STD_ERROR_HANDLE)) {
+    WriteOnScreen(bytes, count);
+    return;
+  }
+  DeviceStatus ignored{};
+  (void)WriteOut(STD_ERROR_HANDLE, bytes, count, ignored);
 }
 
 void Pause(unsigned milliseconds) { Sleep(milliseconds); }

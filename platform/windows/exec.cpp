@@ -57,8 +57,8 @@ std::wstring CommandLineOf(const std::wstring& program, const uint8_t* tail,
 
 ProgramResult ResultOfError(DWORD error) {
   return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY
-             ? ProgramResult::OutOfMemory
-             : ProgramResult::CannotStart;
+             ? ProgramResult::kOutOfMemory
+             : ProgramResult::kCannotStart;
 }
 
 // Starts the child with only `handles` inherited; the error when it could
@@ -124,7 +124,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
   console.ShowOwnScreen();
   console.UseOwnInputMode();
   (void)windows::TakeBreakPressed();
-  return error == ERROR_SUCCESS ? ProgramResult::Ended : ResultOfError(error);
+  return error == ERROR_SUCCESS ? ProgramResult::kEnded : ResultOfError(error);
 }
 
 }  // namespace platform
