@@ -187,26 +187,13 @@ class StandardInput {
   std::deque<uint8_t> ready_;
 };
 
-// The command line after the program's name, which Windows reads up to
-// the first blank or, quoted, up to the closing quote.
-const wchar_t* TailOfCommandLine(const wchar_t* line) {
-  if (*line == L'"') {
-    ++line;
-    while (*line != 0 && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-    return line;
-  }
-  while (*line != 0 && *line != L' ' && *line != L'\t') ++line;
-  return line;
-}
-
 }  // namespace
 
 DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
   size_t length = 0;
-  for (const wchar_t* each = TailOfCommandLine(GetCommandLineW());
+  for (const wchar_t* each = windows::TailOfCommandLine(GetCommandLineW());
        *each != 0 && length < kTailCharacters; ++each) {
     // A character outside the first plane is two halves and one '?'.
     if (*each >= 0xDC00 && *each <= 0xDFFF) continue;

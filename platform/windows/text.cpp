@@ -51,4 +51,14 @@ std::string BytesInCodePage(const std::wstring& text, unsigned codePage) {
   return bytes;
 }
 
+const wchar_t* TailOfCommandLine(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != 0 && *line != L'"') ++line;
+    return *line == L'"' ? line + 1 : line;
+  }
+  while (*line != 0 && *line != L' ' && *line != L'\t') ++line;
+  return line;
+}
+
 }  // namespace windows

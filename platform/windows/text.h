@@ -1,4 +1,5 @@
-// Code page 437 and UTF-8 meet the console's UTF-16 and code pages here.
+// Code page 437 and UTF-8 meet the console's UTF-16 and code pages here,
+// and the command line that Windows gives a program.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,10 @@ enum class LineEnds { kGlyphs, kKept };
 // page lacks becomes '?'.
 [[nodiscard]] std::string BytesInCodePage(const std::wstring& text,
                                           unsigned codePage);
+
+// The command line after the program's name, which Windows reads up to the
+// first blank or, quoted, up to the closing quote; the blank that follows
+// the name is kept, as DOS keeps it in a command tail.
+[[nodiscard]] const wchar_t* TailOfCommandLine(const wchar_t* line);
 
 }  // namespace windows

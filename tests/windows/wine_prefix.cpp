@@ -12,8 +12,8 @@ constexpr const char* kWine = "/usr/bin/wine";
 constexpr const char* kWineServer = "/usr/bin/wineserver";
 
 // The programs the cases run, from the Windows build.
-constexpr const char* kPrograms[] = {"kestrova.exe", "console_guard.exe",
-                                     "recorder.exe"};
+constexpr const char* kPrograms[] = {"kestrova.exe", "kcommand.exe",
+                                     "console_guard.exe", "recorder.exe"};
 
 std::string prefix;
 
