@@ -71,7 +71,8 @@ void FillWindow(Window window, uint8_t attribute) {
 // Takes the key events that have arrived, waiting up to `milliseconds` for
 // the first.
 void GatherKeys(DWORD milliseconds) {
-  if (windows::TakeBreakPressed()) machine().keys.push_back(0x0000);
+  Keystroke control = 0;
+  while (windows::TakeControlKey(control)) machine().keys.push_back(control);
   HANDLE keyboard = console().keyboard();
   if (keyboard == nullptr) {
     Sleep(milliseconds);

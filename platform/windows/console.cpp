@@ -18,7 +18,12 @@ constexpr DWORD kInputModeBitsOff =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
     ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 
+// Control events that become keystrokes, and whether a child has them.
 std::atomic<bool> breakPressed{false};
+std::atomic<bool> controlCPressed{false};
+std::atomic<bool> childRunning{false};
+constexpr platform::Keystroke kBreakKeystroke = 0x0000;
+constexpr platform::Keystroke kControlCKeystroke = 0x2E03;
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
   HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
@@ -31,12 +36,14 @@ int Capped(int value) { return value > kMostCells ? kMostCells : value; }
 
 BOOL WINAPI OnControl(DWORD event) {
   switch (event) {
+    // While a child runs, it deals with both, as a DOS interpreter does.
     case CTRL_BREAK_EVENT:
-      breakPressed = true;
+      if (!childRunning) breakPressed = true;
       return TRUE;
     case CTRL_C_EVENT:
-      // Only seen while a child runs with processed input on: the child
-      // deals with it, as a DOS interpreter does.
+      // With processed input off Windows sends Ctrl-C as a key; Wine's
+      // console on a terminal sends this event instead.
+      if (!childRunning) controlCPressed = true;
       return TRUE;
     default:
       // The console is closing or the user logs off: the process ends.
@@ -52,10 +59,22 @@ Console& TheConsole() {
   return console;
 }
 
-bool TakeBreakPressed() { return breakPressed.exchange(false); }
+bool TakeControlKey(platform::Keystroke& keystroke) {
+  if (breakPressed.exchange(false)) {
+    keystroke = kBreakKeystroke;
+    return true;
+  }
+  if (controlCPressed.exchange(false)) {
+    keystroke = kControlCKeystroke;
+    return true;
+  }
+  return false;
+}
 
-// Ctrl-Break is a key, Ctrl-C (while a child runs with processed input on)
-// is the child's affair, and closing the console gives it back first.
+void SetChildRunning(bool running) { childRunning = running; }
+
+// Ctrl-Break and Ctrl-C are keys, or a child's affair while one runs, and
+// closing the console gives it back first.
 void InstallControlHandler() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
 void StartMachine() {

@@ -66,8 +66,11 @@ class Console {
 
 Console& TheConsole();
 
-// Ctrl-Break pressed since the last look; it becomes a keystroke.
-[[nodiscard]] bool TakeBreakPressed();
+// A Ctrl-Break or Ctrl-C that arrived as a control event since the last
+// look, as the keystroke it stands for.
+[[nodiscard]] bool TakeControlKey(platform::Keystroke& keystroke);
+// While a child runs, control events are the child's.
+void SetChildRunning(bool running);
 void InstallControlHandler();
 
 // Takes the console over, or ends the process with a message when its

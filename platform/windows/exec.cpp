@@ -112,6 +112,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
       InheritedHandle(ChildHandle(STD_ERROR_HANDLE, console.screen())),
   };
   console.UseInputModeFound();
+  windows::SetChildRunning(true);
   PROCESS_INFORMATION child{};
   DWORD error = Start(wideProgram, commandLine, handles, child);
   if (error == ERROR_SUCCESS) {
@@ -119,11 +120,10 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
     WaitForSingleObject(child.hProcess, INFINITE);
     CloseHandle(child.hProcess);
   }
-  // A child may have made another buffer active; a Ctrl-Break meant for it
-  // is no key of ours.
+  windows::SetChildRunning(false);
+  // A child may have made another buffer active.
   console.ShowOwnScreen();
   console.UseOwnInputMode();
-  (void)windows::TakeBreakPressed();
   return error == ERROR_SUCCESS ? ProgramResult::kEnded : ResultOfError(error);
 }
 

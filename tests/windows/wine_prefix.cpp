@@ -17,6 +17,15 @@ constexpr const char* kPrograms[] = {"kestrova.exe", "kcommand.exe",
 
 std::string prefix;
 
+void Copy(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  ASSERT_TRUE(in.good() && out.good()) << from << " to " << to;
+}
+
+}  // namespace
+
 // No display, no messages, no offer to install Mono or Gecko, and a
 // terminal Wine's console knows.
 std::vector<std::string> WineEnvironment(
@@ -32,15 +41,6 @@ std::vector<std::string> WineEnvironment(
   return environment;
 }
 
-void Copy(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  out << in.rdbuf();
-  ASSERT_TRUE(in.good() && out.good()) << from << " to " << to;
-}
-
-}  // namespace
-
 void WinePrefix::SetUp() {
   char path[] = "/tmp/kestrova-wine-XXXXXX";
   ASSERT_NE(mkdtemp(path), nullptr);
@@ -52,6 +52,29 @@ void WinePrefix::SetUp() {
     Copy(std::string(KESTROVA_WINDOWS_BUILD) + "/" + program,
          installed + "/" + program);
   }
+  ASSERT_EQ(RunWine({"reg", "add", "HKCU\\Environment", "/v", "COMSPEC", "/d",
+                     Installed("kcommand.exe"), "/f"}),
+            0);
+  MakeFiles();
+}
+
+void WinePrefix::MakeFiles() {
+  std::string files = DriveC() + "/files";
+  ASSERT_EQ(system(("mkdir -p '" + files + "/sub'").c_str()), 0);
+  for (const char* name :
+       {"hidden.txt", "system.txt", "readonly.txt", "plain name.txt"}) {
+    std::ofstream(files + "/" + name) << name;
+  }
+  // One Wine start for the three marks.
+  std::string output;
+  ASSERT_EQ(RunWine({"cmd", "/c",
+                     "attrib +h C:\\files\\hidden.txt & attrib +s "
+                     "C:\\files\\system.txt & attrib +r "
+                     "C:\\files\\readonly.txt & attrib C:\\files\\*"},
+                    &output),
+            0);
+  EXPECT_NE(output.find("H        C:\\files\\hidden.txt"), std::string::npos)
+      << output;
 }
 
 void WinePrefix::TearDown() {

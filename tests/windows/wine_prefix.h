@@ -1,5 +1,9 @@
 // Wine for the Windows tests: one throw-away prefix for the whole run, in
-// a temporary folder, with the programs under test copied into C:\KESTROVA.
+// a temporary folder, with the programs under test copied into C:\kestrova,
+// kcommand.exe as COMSPEC in the registry (Wine takes COMSPEC from there,
+// not from the Linux environment), and C:\files holding one entry of each
+// kind: hidden.txt (attrib +h), system.txt (+s), readonly.txt (+r),
+// "plain name.txt" and the folder sub.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +20,9 @@ class WinePrefix : public ::testing::Environment {
  public:
   void SetUp() override;
   void TearDown() override;
+
+ private:
+  void MakeFiles();
 };
 
 // Where the prefix's drive C: is on Linux.
@@ -23,6 +30,11 @@ class WinePrefix : public ::testing::Environment {
 
 // A program copied from the Windows build, as Windows names it.
 [[nodiscard]] std::string Installed(const std::string& program);
+
+// The environment of a Wine start: the prefix, no display, no messages,
+// and `extra` ("NAME=value", or "NAME" to remove one).
+[[nodiscard]] std::vector<std::string> WineEnvironment(
+    const std::vector<std::string>& extra);
 
 // Runs Wine with `arguments` and no terminal; its exit code, with what it
 // wrote in `output`.

@@ -4,8 +4,10 @@
 // It first gives the console a state of its own (text and colours, cursor
 // size, code pages, input mode), notes all of it, runs the program sharing
 // the console, and then writes on the active buffer "console as found" or
-// "console changed:" with each part that differs. Its exit code is the
-// program's.
+// "console changed:" with each part that differs. Text that the program
+// added at the cursor (an error report kept for the user) is no change of
+// what was found: that is "console as found, text added". Its exit code is
+// the program's.
 #include <windows.h>
 
 #include <string>
@@ -74,9 +76,10 @@ void Prepare() {
   CloseHandle(keyboard);
 }
 
-bool SameCells(const State& a, const State& b) {
+// The cells before `end` are the same.
+bool SameCells(const State& a, const State& b, size_t end) {
   if (a.cells.size() != b.cells.size()) return false;
-  for (size_t i = 0; i < a.cells.size(); ++i) {
+  for (size_t i = 0; i < end && i < a.cells.size(); ++i) {
     if (a.cells[i].Char.UnicodeChar != b.cells[i].Char.UnicodeChar ||
         a.cells[i].Attributes != b.cells[i].Attributes) {
       return false;
@@ -90,6 +93,16 @@ bool Same(const SMALL_RECT& a, const SMALL_RECT& b) {
          a.Bottom == b.Bottom;
 }
 
+size_t CursorCell(const State& state) {
+  const COORD& cursor = state.buffer.dwCursorPosition;
+  return size_t(cursor.Y) * size_t(state.buffer.dwSize.X) + size_t(cursor.X);
+}
+
+// Text added from the cursor on moves it on; anything else is a change.
+bool OnlyAdded(const State& before, const State& after) {
+  return CursorCell(after) >= CursorCell(before);
+}
+
 std::wstring Differences(const State& before, const State& after) {
   struct Part {
     const wchar_t* name;
@@ -99,17 +112,15 @@ std::wstring Differences(const State& before, const State& after) {
       {L" buffer-size", before.buffer.dwSize.X == after.buffer.dwSize.X &&
                             before.buffer.dwSize.Y == after.buffer.dwSize.Y},
       {L" window", Same(before.buffer.srWindow, after.buffer.srWindow)},
-      {L" cursor-position",
-       before.buffer.dwCursorPosition.X == after.buffer.dwCursorPosition.X &&
-           before.buffer.dwCursorPosition.Y == after.buffer.dwCursorPosition.Y},
       {L" colours", before.buffer.wAttributes == after.buffer.wAttributes},
+      {L" cursor-position", OnlyAdded(before, after)},
       {L" cursor-shape", before.cursor.dwSize == after.cursor.dwSize &&
                              before.cursor.bVisible == after.cursor.bVisible},
       {L" input-mode", before.inputMode == after.inputMode},
       {L" output-mode", before.outputMode == after.outputMode},
       {L" code-pages", before.inputCodePage == after.inputCodePage &&
                            before.outputCodePage == after.outputCodePage},
-      {L" text", SameCells(before, after)},
+      {L" text", SameCells(before, after, CursorCell(before))},
   };
   std::wstring changed;
   for (const Part& part : parts) {
@@ -128,9 +139,16 @@ const wchar_t* SkipWord(const wchar_t* line) {
   return line;
 }
 
+// Like a shell, the guard outlives a Ctrl-C or Ctrl-Break meant for the
+// program; a handler, unlike ignoring them, is not inherited.
+BOOL WINAPI OutliveControlEvents(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
 }  // namespace
 
 int main() {
+  SetConsoleCtrlHandler(OutliveControlEvents, TRUE);
   const wchar_t* rest = SkipWord(GetCommandLineW());
   if (wcsncmp(rest, L"COMSPEC=", 8) == 0) {
     const wchar_t* end = rest;
@@ -154,9 +172,12 @@ int main() {
   GetExitCodeProcess(child.hProcess, &exitCode);
   State after = Note();
   std::wstring changed = Differences(before, after);
-  std::wstring report = changed.empty()
-                            ? L"\r\nconsole as found\r\n"
-                            : L"\r\nconsole changed:" + changed + L"\r\n";
+  bool added = CursorCell(after) != CursorCell(before) ||
+               !SameCells(before, after, before.cells.size());
+  std::wstring report = !changed.empty() ? L"\r\nconsole changed:" + changed
+                        : added          ? L"\r\nconsole as found, text added"
+                                         : L"\r\nconsole as found";
+  report += L"\r\n";
   HANDLE screen = Open(L"CONOUT$");
   DWORD written = 0;
   WriteConsoleW(screen, report.data(), DWORD(report.size()), &written, nullptr);
