@@ -250,8 +250,11 @@ TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
         << terminal.Text();
     Type(terminal, "k");
     ASSERT_TRUE(terminal.WaitForText(listing.next)) << terminal.Text();
-    std::string shown =
-        Between(terminal.Text(), listing.announcement, listing.next);
+    // A long listing may have scrolled its announcement away.
+    std::string text = terminal.Text();
+    std::string shown = Contains(text, listing.announcement)
+                            ? Between(text, listing.announcement, listing.next)
+                            : text.substr(0, text.find(listing.next));
     for (const std::string& name : listing.shown) {
       EXPECT_TRUE(Contains(shown, name)) << name << " in\n" << shown;
     }
@@ -263,9 +266,9 @@ TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
-// Wine's own cmd.exe lists with DIR /A:H /P, but its PAUSE does not wait on
-// a pseudo-terminal, so the run goes straight through; standard output goes
-// to a file, which the interpreter's listings follow too.
+// Wine's own cmd.exe lists with DIR /A:H /P; standard output goes to a
+// file, which the interpreter's listings follow too, while its PAUSE waits
+// for keys on the console.
 TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
   std::string output = DriveC() + "/search.txt";
   PtyTerminal terminal;
@@ -279,8 +282,7 @@ TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
   ASSERT_TRUE(
       terminal.WaitUntil([&] { return Contains(ReadWhole(output), kPrompt); }));
   Type(terminal, kFiles + "\r");
-  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
-  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.PressUntilExit("k"), 0);
   EXPECT_EQ(GuardSays(terminal), "console as found");
   std::string written = ReadWhole(output);
   std::string hidden = Between(written, "Press a key for hidden file list...",
