@@ -15,8 +15,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/host/cp437.h"
 #include "platform/platform.h"
+#include "platform/vt/cp437.h"
 #include "platform/windows/console.h"
 #include "platform/windows/keys.h"
 
@@ -51,7 +51,7 @@ COORD At(CursorPosition position) {
 
 CHAR_INFO CellOf(uint8_t character, uint8_t attribute) {
   CHAR_INFO cell{};
-  char32_t glyph = host::GlyphOf(character);
+  char32_t glyph = vt::GlyphOf(character);
   cell.Char.UnicodeChar = glyph == 0 ? kBlank : wchar_t(glyph);
   cell.Attributes = attribute;
   return cell;

@@ -8,9 +8,9 @@
 #include <deque>
 #include <string>
 
-#include "common/utf8.h"
-#include "platform/host/cp437.h"
 #include "platform/platform.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/standard_input.h"
 #include "platform/windows/console.h"
 #include "platform/windows/text.h"
 
@@ -119,7 +119,7 @@ void WriteOnScreen(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
     bool control = byte == '\r' || byte == '\n' || byte == 0x07 || byte == 0x08;
-    wide += control ? wchar_t(byte) : wchar_t(host::GlyphOf(byte));
+    wide += control ? wchar_t(byte) : wchar_t(vt::GlyphOf(byte));
   }
   DWORD written = 0;
   WriteConsoleW(console.screen(), wide.data(), DWORD(wide.size()), &written,
@@ -155,35 +155,21 @@ class StandardInput {
 
  private:
   void Decode(uint8_t raw) {
-    if (InputCodePage() != CP_UTF8) {
-      wchar_t wide = 0;
-      char narrow = char(raw);
-      if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1) {
-        Keep(wide);
-      }
+    if (InputCodePage() == CP_UTF8) {
+      utf8_.Feed(raw, ready_);
       return;
     }
-    pending_[pendingLength_++] = raw;
-    while (pendingLength_ > 0) {
-      common::utf8::Decoded decoded =
-          common::utf8::Decode(pending_, pendingLength_, false);
-      if (decoded.length == 0) return;
-      if (decoded.character != common::utf8::kInvalid) {
-        Keep(decoded.character);
-      }
-      pendingLength_ -= decoded.length;
-      std::memmove(pending_, pending_ + decoded.length, pendingLength_);
+    wchar_t wide = 0;
+    char narrow = char(raw);
+    uint8_t cp437 = 0;
+    // What has no CP437 form is dropped.
+    if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1 &&
+        vt::ByteOf(char32_t(wide), cp437)) {
+      ready_.push_back(cp437);
     }
   }
 
-  // What has no CP437 form is dropped.
-  void Keep(char32_t character) {
-    uint8_t cp437 = 0;
-    if (host::ByteOf(character, cp437)) ready_.push_back(cp437);
-  }
-
-  uint8_t pending_[common::utf8::kLongest] = {};
-  size_t pendingLength_ = 0;
+  vt::InputConverter utf8_;
   std::deque<uint8_t> ready_;
 };
 
@@ -198,7 +184,7 @@ size_t GetCommandTail(uint8_t* bytes) {
     // A character outside the first plane is two halves and one '?'.
     if (*each >= 0xDC00 && *each <= 0xDFFF) continue;
     uint8_t cp437 = '?';
-    (void)host::ByteOf(char32_t(*each), cp437);
+    (void)vt::ByteOf(char32_t(*each), cp437);
     bytes[length++] = cp437;
   }
   bytes[length++] = kCarriageReturn;

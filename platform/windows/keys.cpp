@@ -1,7 +1,7 @@
 #include "platform/windows/keys.h"
 
-#include "platform/host/cp437.h"
 #include "platform/pc/scan_codes.h"
+#include "platform/vt/cp437.h"
 
 namespace windows {
 
@@ -58,7 +58,7 @@ bool KeystrokeOf(const KEY_EVENT_RECORD& key, Keystroke& keystroke) {
     return true;
   }
   uint8_t cp437 = 0;
-  if (!host::ByteOf(char32_t(character), cp437)) return false;
+  if (!vt::ByteOf(char32_t(character), cp437)) return false;
   keystroke = pc::KeystrokeOf(cp437);
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/host/cp437.h"
+#include "platform/vt/cp437.h"
 
 namespace windows {
 
@@ -14,7 +14,7 @@ std::wstring WideOfCp437(const uint8_t* bytes, size_t count,
     bool lineEnd = bytes[i] == '\r' || bytes[i] == '\n';
     wide += lineEnds == LineEnds::kKept && lineEnd
                 ? wchar_t(bytes[i])
-                : wchar_t(host::GlyphOf(bytes[i]));
+                : wchar_t(vt::GlyphOf(bytes[i]));
   }
   return wide;
 }

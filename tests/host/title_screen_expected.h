@@ -12,7 +12,8 @@ namespace host_test {
 // or "" when it shows all of it: the boxes, the notice, blank rows, light
 // grey on black everywhere (which the terminal shows as
 // `lightGreyOnBlack`), and the cursor hidden.
-[[nodiscard]] std::string TitleScreenDifference(
-    const PtyTerminal& terminal, Colours lightGreyOnBlack = {7, 0, false});
+[[nodiscard]] std::string TitleScreenDifference(const PtyTerminal& terminal,
+                                                Colours lightGreyOnBlack = {
+                                                    7, 0, false});
 
 }  // namespace host_test

@@ -17,19 +17,14 @@ namespace windows_test {
 namespace {
 
 using host_test::Contains;
+using host_test::kPrompt;
 using host_test::PtyTerminal;
 using host_test::TitleScreenDifference;
 
 // Wine's console draws attribute 07h in the terminal's default colours.
 constexpr host_test::Colours kLightGreyOnBlack = {-1, -1, false};
 
-const std::string kPrompt =
-    "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
 const std::string kFiles = "C:\\files";
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The text from `from` up to `to`.
 std::string Between(const std::string& text, const std::string& from,
@@ -84,10 +79,10 @@ void StartGuarded(PtyTerminal& terminal, const std::string& comspec,
 TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsOnAKey) {
   PtyTerminal terminal;
   StartWine(terminal, {Installed("kestrova.exe")});
-  ASSERT_TRUE(terminal.WaitUntil([&] { return TitleScreenDrawn(terminal); }))
-      << terminal.Text();
-  host_test::ExpectTitleScreen(terminal, kLightGreyOnBlack);
-  EXPECT_FALSE(terminal.CursorVisible());
+  // The screen arrives in several reads: wait for all of it.
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return TitleScreenDifference(terminal, kLightGreyOnBlack).empty();
+  })) << TitleScreenDifference(terminal, kLightGreyOnBlack);
   Type(terminal, "q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
 }

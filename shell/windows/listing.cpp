@@ -10,7 +10,7 @@
 #include "platform/windows/text.h"
 #include "shell/shell_platform.h"
 
-namespace shell_platform {
+namespace shell {
 namespace {
 
 static_assert(FILE_ATTRIBUTE_READONLY == kReadOnly &&
@@ -76,8 +76,8 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
   // "C:\a\" is shown as "C:\a", but a drive's root keeps its backslash.
   if (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
   listing.directory = windows::Utf8OfWide(full.data(), full.size());
-  header.directory = listing.directory.data();
-  header.directoryLength = listing.directory.size();
+  header.directory =
+      ByteView(listing.directory.data(), listing.directory.size());
   if (full.size() >= 2 && full[1] == L':' && iswalpha(full[0])) {
     header.drive = char(towupper(full[0]));
   }
@@ -91,8 +91,8 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
     header.serialNumber = serial;
     if (label[0] != 0) {
       listing.label = windows::Utf8OfWide(label, wcslen(label));
-      header.volumeLabel = listing.label.data();
-      header.volumeLabelLength = listing.label.size();
+      header.hasVolumeLabel = true;
+      header.volumeLabel = ByteView(listing.label.data(), listing.label.size());
     }
   }
   ULARGE_INTEGER freeToCaller{};
@@ -102,21 +102,23 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
   }
 }
 
-[[nodiscard]] Timestamp TimestampOf(const FILETIME& written) {
+// The local time of a change; false when it cannot be told.
+[[nodiscard]] bool TimestampOf(const FILETIME& written, Timestamp& time) {
   SYSTEMTIME universal{}, local{};
   if (!FileTimeToSystemTime(&written, &universal) ||
       !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
-    return {1980, 1, 1, 0, 0};
+    return false;
   }
-  return {local.wYear, uint8_t(local.wMonth), uint8_t(local.wDay),
+  time = {local.wYear, uint8_t(local.wMonth), uint8_t(local.wDay),
           uint8_t(local.wHour), uint8_t(local.wMinute)};
+  return true;
 }
 
 }  // namespace
 
-OpenResult OpenListing(const char* path, size_t length, ListingHeader& header) {
+OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
-  std::wstring wide = windows::WideOfUtf8(path, length);
+  std::wstring wide = windows::WideOfUtf8(path.characters(), path.length());
   std::wstring lastPart = wide.substr(ParentOf(wide).size());
   std::wstring search = wide;
   std::wstring directory = ParentOf(wide);
@@ -158,14 +160,13 @@ NextResult NextEntry(DirectoryEntry& entry) {
   listing.firstTaken = true;
   const WIN32_FIND_DATAW& found = listing.found;
   listing.name = windows::Utf8OfWide(found.cFileName, wcslen(found.cFileName));
-  entry.name = listing.name.data();
-  entry.nameLength = listing.name.size();
+  entry.name = ByteView(listing.name.data(), listing.name.size());
   entry.attributes = uint8_t(found.dwFileAttributes & kShownAttributes);
   bool isDirectory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   entry.size = isDirectory
                    ? 0
                    : uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-  entry.modified = TimestampOf(found.ftLastWriteTime);
+  entry.modifiedUnknown = !TimestampOf(found.ftLastWriteTime, entry.modified);
   return NextResult::kEntry;
 }
 
@@ -174,4 +175,4 @@ void CloseListing() {
   listing = Listing();
 }
 
-}  // namespace shell_platform
+}  // namespace shell
