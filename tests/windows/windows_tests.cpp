@@ -196,7 +196,7 @@ TEST_P(AttributeFilters, ListTheEntriesMarkedWithAttrib) {
     EXPECT_FALSE(Contains(listing, name)) << name << " in\n" << listing;
   }
   EXPECT_TRUE(Contains(listing,
-                       filter.shown.empty() ? "File not found" : " bytes free"))
+                       filter.shown.empty() ? "File Not Found" : " bytes free"))
       << listing;
 }
 
