@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything (Linux and DOS), and runs
-# every test: the simulated machine, the real programs in a pseudo-terminal,
-# and the DOS programs under DOSBox.
+# Installs what the tests need, builds everything (Linux, DOS and Windows),
+# and runs every test: the simulated machine, the real programs in a
+# pseudo-terminal, the DOS programs under DOSBox and the Windows programs
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./tools/common.sh
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-cmake -S . -B build -DKESTROVA_DOS=ON -DKESTROVA_TESTS=ON >/dev/null
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-win --parallel "$(nproc)"
+cmake -S . -B build -DKESTROVA_DOS=ON -DKESTROVA_TESTS=ON \
+  -DKESTROVA_WINDOWS_BUILD="$PWD/build-win" >/dev/null
 cmake --build build --parallel "$(nproc)"
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600

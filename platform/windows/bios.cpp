@@ -1,0 +1,200 @@
+// The video and keyboard BIOS of the Windows machine: Kestrova's console
+// screen buffer is the screen, and console key events are the keystrokes.
+//
+// Console calls used here:
+//   WriteConsoleOutputW        cells, code page 437 shown by its glyphs
+//   ScrollConsoleScreenBufferW scrolling up, with the fill
+//   SetConsoleCursorPosition   the cursor
+//   SetConsoleCursorInfo       hiding and showing it
+//   WaitForSingleObject, GetNumberOfConsoleInputEvents, ReadConsoleInputW,
+//   FlushConsoleInputBuffer    the keyboard
+// Without a console (a detached process) the screen is 80 by 25 in name
+// only: the cursor is kept, and what is written goes nowhere.
+#include <windows.h>
+
+#include <deque>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/vt/cp437.h"
+#include "platform/windows/console.h"
+#include "platform/windows/keys.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kColourTextMode = 3;
+constexpr wchar_t kBlank = L' ';
+constexpr uint16_t kUsualCursorShape = 0x0607;
+
+// How long a key wait sits in WaitForSingleObject: short enough for a busy
+// poll loop to feel instant, long enough to use next to no processor time.
+constexpr DWORD kKeyWaitMilliseconds = 20;
+
+struct Machine {
+  CursorPosition cursorWithoutConsole{0, 0};
+  uint16_t cursorShape = kUsualCursorShape;
+  std::deque<Keystroke> keys;
+};
+
+Machine& machine() {
+  static Machine theMachine;
+  return theMachine;
+}
+
+windows::Console& console() { return windows::TheConsole(); }
+
+COORD At(CursorPosition position) {
+  return COORD{SHORT(position.column), SHORT(position.row)};
+}
+
+CHAR_INFO CellOf(uint8_t character, uint8_t attribute) {
+  CHAR_INFO cell{};
+  char32_t glyph = vt::GlyphOf(character);
+  cell.Char.UnicodeChar = glyph == 0 ? kBlank : wchar_t(glyph);
+  cell.Attributes = attribute;
+  return cell;
+}
+
+void FillWindow(Window window, uint8_t attribute) {
+  SHORT width = SHORT(window.right - window.left + 1);
+  std::vector<CHAR_INFO> blanks(size_t(width), CellOf(' ', attribute));
+  for (int row = window.top; row <= window.bottom; ++row) {
+    SMALL_RECT rect{SHORT(window.left), SHORT(row), SHORT(window.right),
+                    SHORT(row)};
+    WriteConsoleOutputW(console().screen(), blanks.data(), COORD{width, 1},
+                        COORD{0, 0}, &rect);
+  }
+}
+
+// Takes the key events that have arrived, waiting up to `milliseconds` for
+// the first.
+void GatherKeys(DWORD milliseconds) {
+  Keystroke control = 0;
+  while (windows::TakeControlKey(control)) machine().keys.push_back(control);
+  HANDLE keyboard = console().keyboard();
+  if (keyboard == nullptr) {
+    Sleep(milliseconds);
+    return;
+  }
+  if (WaitForSingleObject(keyboard, milliseconds) != WAIT_OBJECT_0) return;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(keyboard, &waiting) && waiting > 0) {
+    INPUT_RECORD events[64];
+    DWORD count = 0;
+    if (!ReadConsoleInputW(keyboard, events, 64, &count)) return;
+    for (DWORD i = 0; i < count; ++i) {
+      if (events[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
+      Keystroke keystroke = 0;
+      if (!key.bKeyDown || !windows::KeystrokeOf(key, keystroke)) continue;
+      for (WORD repeat = 0; repeat < key.wRepeatCount || repeat == 0;
+           ++repeat) {
+        machine().keys.push_back(keystroke);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+VideoState GetVideoState() {
+  return {kColourTextMode, console().columns(), console().rows()};
+}
+
+// Every mode is the console's one text mode: blanked, the cursor home.
+void SetVideoMode(uint8_t) {
+  ScrollUp(
+      0,
+      {0, 0, uint8_t(console().rows() - 1), uint8_t(console().columns() - 1)},
+      0x07);
+  SetCursorPosition({0, 0});
+}
+
+CursorPosition GetCursorPosition() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!console().present() ||
+      !GetConsoleScreenBufferInfo(console().screen(), &info)) {
+    return machine().cursorWithoutConsole;
+  }
+  return {uint8_t(info.dwCursorPosition.Y), uint8_t(info.dwCursorPosition.X)};
+}
+
+void SetCursorPosition(CursorPosition position) {
+  machine().cursorWithoutConsole = position;
+  if (console().present()) {
+    SetConsoleCursorPosition(console().screen(), At(position));
+  }
+}
+
+uint16_t GetCursorShape() { return machine().cursorShape; }
+
+// The console keeps the user's cursor size; the shape only hides or shows.
+void SetCursorShape(uint16_t shape) {
+  machine().cursorShape = shape;
+  CONSOLE_CURSOR_INFO info{};
+  if (!console().present() ||
+      !GetConsoleCursorInfo(console().screen(), &info)) {
+    return;
+  }
+  info.bVisible = (shape & kCursorHiddenBit) == 0;
+  SetConsoleCursorInfo(console().screen(), &info);
+}
+
+void ScrollUp(uint8_t lines, Window window, uint8_t attribute) {
+  if (!console().present()) return;
+  int height = window.bottom - window.top + 1;
+  if (lines == 0 || lines >= height) {
+    FillWindow(window, attribute);
+    return;
+  }
+  SMALL_RECT rect{SHORT(window.left), SHORT(window.top), SHORT(window.right),
+                  SHORT(window.bottom)};
+  CHAR_INFO fill = CellOf(' ', attribute);
+  ScrollConsoleScreenBufferW(
+      console().screen(), &rect, &rect,
+      COORD{SHORT(window.left), SHORT(window.top - lines)}, &fill);
+}
+
+void WriteCharacters(CursorPosition position, const uint8_t* characters,
+                     size_t count, uint8_t attribute) {
+  if (!console().present() || count == 0) return;
+  std::vector<CHAR_INFO> cells;
+  cells.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    cells.push_back(CellOf(characters[i], attribute));
+  }
+  SMALL_RECT rect{SHORT(position.column), SHORT(position.row),
+                  SHORT(position.column + count - 1), SHORT(position.row)};
+  WriteConsoleOutputW(console().screen(), cells.data(), COORD{SHORT(count), 1},
+                      COORD{0, 0}, &rect);
+}
+
+// The console has no border.
+void SetBorderColor(uint8_t) {}
+
+bool PeekKeystroke(Keystroke& keystroke) {
+  GatherKeys(0);
+  if (machine().keys.empty()) GatherKeys(kKeyWaitMilliseconds);
+  if (machine().keys.empty()) return false;
+  keystroke = machine().keys.front();
+  return true;
+}
+
+Keystroke ReadKeystroke() {
+  while (machine().keys.empty()) GatherKeys(kKeyWaitMilliseconds);
+  Keystroke keystroke = machine().keys.front();
+  machine().keys.pop_front();
+  return keystroke;
+}
+
+void DiscardTypeAhead() {
+  GatherKeys(0);
+  machine().keys.clear();
+  if (console().keyboard() != nullptr) {
+    FlushConsoleInputBuffer(console().keyboard());
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+// DOS of the Windows machine: the command tail from the process's command
+// line, the environment, standard input and output through their handles,
+// and the end of the process.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/vt/cp437.h"
+#include "platform/vt/standard_input.h"
+#include "platform/windows/console.h"
+#include "platform/windows/text.h"
+
+namespace platform {
+
+namespace {
+
+// The DOS that the services see: new enough for everything they use.
+constexpr DosVersion kReportedVersion{7, 10};
+// DOS keeps at most 126 characters of a command tail before its CR.
+constexpr size_t kTailCharacters = 126;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// DOS critical-error codes for the failures of a Windows handle.
+//   error                     code  meaning
+struct ErrorRow {
+  DWORD error;
+  uint8_t code;
+};
+constexpr ErrorRow kCriticalErrors[] = {
+    {ERROR_WRITE_PROTECT, 0x00},      // write-protected disk
+    {ERROR_BAD_UNIT, 0x01},           // unit unknown to the driver
+    {ERROR_NOT_READY, 0x02},          // drive not ready
+    {ERROR_SHARING_VIOLATION, 0x0D},  // sharing violation
+    {ERROR_LOCK_VIOLATION, 0x0E},     // lock violation
+};
+constexpr uint8_t kReadFault = 0x0B;
+
+// The other failures of a write, by what the caller must do.
+//   error                  result
+struct WriteErrorRow {
+  DWORD error;
+  WriteResult result;
+};
+constexpr WriteErrorRow kWriteErrors[] = {
+    {ERROR_DISK_FULL, WriteResult::kDiskFull},
+    {ERROR_HANDLE_DISK_FULL, WriteResult::kDiskFull},
+    {ERROR_IO_DEVICE, WriteResult::kIoError},
+    {ERROR_CRC, WriteResult::kIoError},
+    {ERROR_BROKEN_PIPE, WriteResult::kPipeClosed},
+    {ERROR_NO_DATA, WriteResult::kPipeClosed},
+};
+
+bool breakChecking = true;
+
+// True when `error` is one that DOS reports as a critical error.
+bool FailCritically(DeviceStatus& status, DWORD error) {
+  for (const ErrorRow& row : kCriticalErrors) {
+    if (row.error != error) continue;
+    status.failed = true;
+    status.errorCode = row.code;
+    status.characterDevice = false;
+    return true;
+  }
+  return false;
+}
+
+bool IsConsoleHandle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  return windows::TheConsole().present() && handle != nullptr &&
+         handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+// Redirected text is in the console's code page, as Windows programs write
+// it; without a console, in the OEM code page.
+UINT OutputCodePage() {
+  UINT codePage = GetConsoleOutputCP();
+  return codePage != 0 ? codePage : GetOEMCP();
+}
+UINT InputCodePage() {
+  UINT codePage = GetConsoleCP();
+  return codePage != 0 ? codePage : GetOEMCP();
+}
+
+WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
+                     DeviceStatus& status) {
+  status = {};
+  std::wstring wide =
+      windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
+  std::string text = windows::BytesInCodePage(wide, OutputCodePage());
+  HANDLE out = GetStdHandle(which);
+  for (size_t done = 0; done < text.size();) {
+    DWORD written = 0;
+    if (!WriteFile(out, text.data() + done, DWORD(text.size() - done), &written,
+                   nullptr)) {
+      DWORD error = GetLastError();
+      if (FailCritically(status, error)) return WriteResult::kWritten;
+      for (const WriteErrorRow& row : kWriteErrors) {
+        if (row.error == error) return row.result;
+      }
+      return WriteResult::kFailed;
+    }
+    if (written == 0) return WriteResult::kDiskFull;
+    done += written;
+  }
+  return WriteResult::kWritten;
+}
+
+// The console's own teletype on Kestrova's screen; the text is also kept
+// for the user's screen.
+void WriteOnScreen(const uint8_t* bytes, size_t count) {
+  windows::Console& console = windows::TheConsole();
+  std::wstring wide;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    bool control = byte == '\r' || byte == '\n' || byte == 0x07 || byte == 0x08;
+    wide += control ? wchar_t(byte) : wchar_t(vt::GlyphOf(byte));
+  }
+  DWORD written = 0;
+  WriteConsoleW(console.screen(), wide.data(), DWORD(wide.size()), &written,
+                nullptr);
+  console.KeepForUser(wide);
+}
+
+// Standard input is read a byte at a time, so that a child started later
+// finds every byte we did not use; the input code page is turned into
+// CP437 on the way, and what CP437 lacks is dropped.
+class StandardInput {
+ public:
+  bool Read(uint8_t& byte, DeviceStatus& status) {
+    status = {};
+    while (ready_.empty()) {
+      uint8_t raw = 0;
+      DWORD count = 0;
+      if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &raw, 1, &count, nullptr)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
+            !FailCritically(status, error)) {
+          status = {true, kReadFault, false};
+        }
+        return false;
+      }
+      if (count == 0) return false;
+      Decode(raw);
+    }
+    byte = ready_.front();
+    ready_.pop_front();
+    return true;
+  }
+
+ private:
+  void Decode(uint8_t raw) {
+    if (InputCodePage() == CP_UTF8) {
+      utf8_.Feed(raw, ready_);
+      return;
+    }
+    wchar_t wide = 0;
+    char narrow = char(raw);
+    uint8_t cp437 = 0;
+    // What has no CP437 form is dropped.
+    if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1 &&
+        vt::ByteOf(char32_t(wide), cp437)) {
+      ready_.push_back(cp437);
+    }
+  }
+
+  vt::InputConverter utf8_;
+  std::deque<uint8_t> ready_;
+};
+
+}  // namespace
+
+DosVersion GetDosVersion() { return kReportedVersion; }
+
+size_t GetCommandTail(uint8_t* bytes) {
+  size_t length = 0;
+  for (const wchar_t* each = windows::TailOfCommandLine(GetCommandLineW());
+       *each != 0 && length < kTailCharacters; ++each) {
+    // A character outside the first plane is two halves and one '?'.
+    if (*each >= 0xDC00 && *each <= 0xDFFF) continue;
+    uint8_t cp437 = '?';
+    (void)vt::ByteOf(char32_t(*each), cp437);
+    bytes[length++] = cp437;
+  }
+  bytes[length++] = kCarriageReturn;
+  return length;
+}
+
+// Windows holds a value of any length that a command line can take, so
+// nothing is too long here.
+EnvironmentValue FindEnvironment(const char* name) {
+  static std::string value;
+  std::wstring wideName = windows::WideOfUtf8(name, std::strlen(name));
+  DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (length == 0) return {EnvironmentValue::kAbsent, nullptr};
+  std::wstring wide(length, L'\0');
+  length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], length);
+  value = windows::Utf8OfWide(wide.data(), length);
+  return {EnvironmentValue::kFound, value.c_str()};
+}
+
+const char* DefaultInterpreter() {
+  static std::string interpreter = [] {
+    wchar_t root[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+      length = GetWindowsDirectoryW(root, MAX_PATH);
+    }
+    return windows::Utf8OfWide(root, length) + "\\System32\\cmd.exe";
+  }();
+  return interpreter.c_str();
+}
+
+// Only the setting is kept: Ctrl-C reaches us as a key with processed input
+// off, and the control handler is in force for the whole run, so that the
+// console is given back on every way out.
+bool GetBreakChecking() { return breakChecking; }
+void SetBreakChecking(bool on) { breakChecking = on; }
+void InstallHandlers() {}
+void RestoreHandlers() {}
+
+bool StandardInputIsConsole() { return IsConsoleHandle(STD_INPUT_HANDLE); }
+bool StandardOutputIsConsole() { return IsConsoleHandle(STD_OUTPUT_HANDLE); }
+
+bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
+  static StandardInput input;
+  return input.Read(byte, status);
+}
+
+WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
+                                DeviceStatus& status) {
+  return WriteOut(STD_OUTPUT_HANDLE, bytes, count, status);
+}
+
+WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
+  if (!StandardOutputIsConsole()) {
+    return WriteOut(STD_OUTPUT_HANDLE, &character, 1, status);
+  }
+  status = {};
+  WriteOnScreen(&character, 1);
+  return WriteResult::kWritten;
+}
+
+void WriteStandardError(const uint8_t* bytes, size_t count) {
+  if (IsConsoleHandle(STD_ERROR_HANDLE)) {
+    WriteOnScreen(bytes, count);
+    return;
+  }
+  DeviceStatus ignored{};
+  (void)WriteOut(STD_ERROR_HANDLE, bytes, count, ignored);
+}
+
+void Pause(unsigned milliseconds) { Sleep(milliseconds); }
+
+uint16_t CodeSegment() { return 0; }
+
+uint16_t CodeOffset(const void* address) {
+  auto offset = reinterpret_cast<uintptr_t>(address) -
+                reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  return uint16_t(offset & 0xFFFF);
+}
+
+void EndProcess(uint8_t exitCode) { windows::EndMachine(exitCode); }
+
+void* AllocateMemory(size_t size) { return std::malloc(size); }
+void ReleaseMemory(void* block) { std::free(block); }
+
+}  // namespace platform

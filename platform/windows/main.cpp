@@ -1,0 +1,8 @@
+// kestrova.exe: the Windows console is the PC's screen and keyboard.
+#include "app/program.h"
+#include "platform/windows/console.h"
+
+int main() {
+  windows::StartMachine();
+  app::RunKestrova();
+}

@@ -1,0 +1,369 @@
+// kestrova.exe and kcommand.exe under Wine, on a pseudo-terminal read back
+// through libvterm. Wine's console draws its screen buffer on the
+// terminal, starting from a blank screen with the cursor at the top left.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_helpers.h"
+#include "pty_terminal.h"
+#include "title_screen_expected.h"
+#include "wine_prefix.h"
+
+namespace windows_test {
+namespace {
+
+using host_test::Contains;
+using host_test::kPrompt;
+using host_test::PtyTerminal;
+using host_test::TitleScreenDifference;
+
+// Wine's console draws attribute 07h in the terminal's default colours.
+constexpr host_test::Colours kLightGreyOnBlack = {-1, -1, false};
+
+const std::string kFiles = "C:\\files";
+
+// The text from `from` up to `to`.
+std::string Between(const std::string& text, const std::string& from,
+                    const std::string& to) {
+  size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  size_t end = text.find(to, start);
+  return text.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// The text from `from` to the end.
+std::string From(const std::string& text, const std::string& from) {
+  size_t start = text.find(from);
+  return start == std::string::npos ? "" : text.substr(start);
+}
+
+// What the guard said, on the row where it begins.
+std::string GuardSays(const PtyTerminal& terminal) {
+  std::string row = From(terminal.Text(), "console ");
+  row = row.substr(0, row.find('\n'));
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Wine's console takes the terminal's input raw only once a program asks
+// for keys; what is typed before that is cooked by the terminal (echoed,
+// Enter as a line feed). So keys wait for the raw terminal.
+void Type(PtyTerminal& terminal, const std::string& keys) {
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return (terminal.Settings().c_lflag & ICANON) == 0; }));
+  terminal.Type(keys);
+}
+
+// Runs kestrova.exe (or another program of C:\kestrova) under the guard
+// that tells whether it left the console as found.
+void StartGuarded(PtyTerminal& terminal, const std::string& comspec,
+                  const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {Installed("console_guard.exe")};
+  if (!comspec.empty()) command.push_back("COMSPEC=" + comspec);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  StartWine(terminal, command);
+}
+
+// ---- The title screen -------------------------------------------------------
+
+TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsOnAKey) {
+  PtyTerminal terminal;
+  StartWine(terminal, {Installed("kestrova.exe")});
+  // The screen arrives in several reads: wait for all of it.
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return TitleScreenDifference(terminal, kLightGreyOnBlack).empty();
+  })) << TitleScreenDifference(terminal, kLightGreyOnBlack);
+  Type(terminal, "q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// ---- The nine command lines, as CreateProcessW hands them over
+// ----------------
+
+struct Typed {
+  const char* name;
+  std::string directory;
+};
+
+const Typed kTyped[] = {
+    {"nothing", ""},
+    {"blanks at both ends", " C:\\My Docs\\work "},
+    {"lower case, commas and quotes", "c:\\a,b \"q\" d"},
+    {"114 characters, the longest", "C:\\" + std::string(111, 'x')},
+};
+
+void PrintTo(const Typed& typed, std::ostream* out) { *out << typed.name; }
+
+class CommandLines : public ::testing::TestWithParam<Typed> {};
+
+TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
+  const std::string& directory = GetParam().directory;
+  std::string record = DriveC() + "/commands.txt";
+  std::remove(record.c_str());
+  PtyTerminal terminal;
+  StartWine(
+      terminal,
+      {Installed("console_guard.exe"), "COMSPEC=" + Installed("recorder.exe"),
+       Installed("kestrova.exe"), "/S"},
+      {"KESTROVA_RECORD=C:\\commands.txt"});
+  ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
+  Type(terminal, directory + "\r");
+  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found");
+  const std::string interpreter = Installed("recorder.exe") + " /C ";
+  const std::string pause = interpreter + "PAUSE > NUL\n";
+  std::string expected;
+  for (const char* prefix :
+       {"DIR/A:H/P ", "DIR/A:S/P ", "DIR/A:R/P ", "DIR/A/P "}) {
+    expected += pause + interpreter + prefix + directory + "\n";
+  }
+  expected += pause;
+  EXPECT_EQ(ReadWhole(record), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CommandLines, ::testing::ValuesIn(kTyped));
+
+TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
+  std::string record = DriveC() + "/commands.txt";
+  std::remove(record.c_str());
+  PtyTerminal terminal;
+  StartWine(
+      terminal,
+      {Installed("console_guard.exe"), "COMSPEC=" + Installed("recorder.exe"),
+       Installed("kestrova.exe"), "/S"},
+      {"KESTROVA_RECORD=C:\\commands.txt"});
+  ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
+  Type(terminal, "C:\\" + std::string(112, 'x') + "\r");
+  ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
+      << terminal.Text();
+  EXPECT_TRUE(Contains(terminal.Text(),
+                       "Illegal function call in module "
+                       "KESTROVA at address "));
+  // The wait discards keys typed before it begins.
+  EXPECT_EQ(terminal.PressUntilExit("x"), 1);
+  EXPECT_EQ(GuardSays(terminal), "console as found, text added");
+  EXPECT_EQ(ReadWhole(record), Installed("recorder.exe") + " /C PAUSE > NUL\n");
+}
+
+// ---- kcommand.exe's attribute filters
+// ------------------------------------------
+
+struct Filter {
+  const char* switches;
+  std::vector<std::string> shown;
+  std::vector<std::string> notShown;
+};
+
+const Filter kFilters[] = {
+    {"/A:H", {"hidden"}, {"system", "readonly", "plain", "sub"}},
+    {"/A:S", {"system"}, {"hidden", "readonly", "plain", "sub"}},
+    {"/A:R", {"readonly"}, {"hidden", "system", "plain", "sub"}},
+    {"/A:-H", {"system", "readonly", "plain", "sub"}, {"hidden"}},
+    {"/A:HS", {}, {"hidden", "system", "readonly", "plain", "sub"}},
+    {"", {"readonly", "plain", "sub"}, {"hidden", "system"}},
+    {"/A", {"hidden", "system", "readonly", "plain", "sub"}, {}},
+};
+
+void PrintTo(const Filter& filter, std::ostream* out) {
+  *out << "DIR" << filter.switches;
+}
+
+class AttributeFilters : public ::testing::TestWithParam<Filter> {};
+
+TEST_P(AttributeFilters, ListTheEntriesMarkedWithAttrib) {
+  const Filter& filter = GetParam();
+  PtyTerminal terminal;
+  StartWine(terminal, {Installed("kcommand.exe"), "/C",
+                       std::string("DIR") + filter.switches, kFiles});
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  std::string listing = terminal.Text();
+  EXPECT_TRUE(Contains(listing, " Directory of C:\\files")) << listing;
+  for (const std::string& name : filter.shown) {
+    EXPECT_TRUE(Contains(listing, name)) << name << " in\n" << listing;
+  }
+  for (const std::string& name : filter.notShown) {
+    EXPECT_FALSE(Contains(listing, name)) << name << " in\n" << listing;
+  }
+  EXPECT_TRUE(Contains(listing,
+                       filter.shown.empty() ? "File Not Found" : " bytes free"))
+      << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AttributeFilters,
+                         ::testing::ValuesIn(kFilters));
+
+// ---- Search mode through kcommand.exe, COMSPEC from the registry
+// ---------------
+
+struct Listing {
+  const char* announcement;
+  const char* next;  // what follows the listing
+  std::vector<std::string> shown;
+  std::vector<std::string> notShown;
+};
+
+const Listing kListings[] = {
+    {"Press a key for hidden file list...",
+     "Press a key for system file list...",
+     {"hidden"},
+     {"system", "readonly", "plain"}},
+    {"Press a key for system file list...",
+     "Press a key for read-only file list...",
+     {"system"},
+     {"hidden", "readonly", "plain"}},
+    {"Press a key for read-only file list...",
+     "Press a key for ALL files list...",
+     {"readonly"},
+     {"hidden", "system", "plain"}},
+    {"Press a key for ALL files list...",
+     "Press a key to continue...",
+     {"hidden", "system", "readonly", "plain"},
+     {}},
+};
+
+TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
+  PtyTerminal terminal;
+  StartWine(terminal, {Installed("kestrova.exe"), "/S"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Text();
+  Type(terminal, kFiles + "\r");
+  for (const Listing& listing : kListings) {
+    ASSERT_TRUE(terminal.WaitForText(listing.announcement)) << terminal.Text();
+    // The interpreter's PAUSE holds the listing back until the key.
+    EXPECT_FALSE(
+        Contains(From(terminal.Text(), listing.announcement), "Directory of"))
+        << terminal.Text();
+    Type(terminal, "k");
+    ASSERT_TRUE(terminal.WaitForText(listing.next)) << terminal.Text();
+    // A long listing may have scrolled its announcement away.
+    std::string text = terminal.Text();
+    std::string shown = Contains(text, listing.announcement)
+                            ? Between(text, listing.announcement, listing.next)
+                            : text.substr(0, text.find(listing.next));
+    for (const std::string& name : listing.shown) {
+      EXPECT_TRUE(Contains(shown, name)) << name << " in\n" << shown;
+    }
+    for (const std::string& name : listing.notShown) {
+      EXPECT_FALSE(Contains(shown, name)) << name << " in\n" << shown;
+    }
+  }
+  Type(terminal, "k");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// Wine's own cmd.exe lists with DIR /A:H /P; standard output goes to a
+// file, which the interpreter's listings follow too, while its PAUSE waits
+// for keys on the console.
+TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
+  std::string output = DriveC() + "/search.txt";
+  PtyTerminal terminal;
+  terminal.Start({"/bin/sh", "-c",
+                  "exec /usr/bin/wine 'C:\\kestrova\\console_guard.exe' "
+                  "'COMSPEC=C:\\windows\\system32\\cmd.exe' "
+                  "'C:\\kestrova\\kestrova.exe' /S > '" +
+                      output + "'"},
+                 WineEnvironment({}));
+  // The prompt goes to the file; the typed line is read from the console.
+  ASSERT_TRUE(
+      terminal.WaitUntil([&] { return Contains(ReadWhole(output), kPrompt); }));
+  Type(terminal, kFiles + "\r");
+  EXPECT_EQ(terminal.PressUntilExit("k"), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found");
+  std::string written = ReadWhole(output);
+  std::string hidden = Between(written, "Press a key for hidden file list...",
+                               "Press a key for system file list...");
+  EXPECT_TRUE(Contains(hidden, "hidden.txt")) << written;
+  EXPECT_FALSE(Contains(hidden, "system.txt")) << written;
+  EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
+}
+
+// ---- Every way out leaves the console as found
+// ----------------------------------
+
+// Keys typed once a text is on the screen.
+struct Step {
+  const char* awaited;
+  std::string typed;
+};
+
+struct WayOut {
+  const char* name;
+  std::string comspec;
+  std::vector<std::string> arguments;
+  std::vector<Step> steps;
+  const char* report;  // on the screen before "Hit any key"; null for none
+  const char* guardSays;
+  int exitCode;
+};
+
+const WayOut kWaysOut[] = {
+    {"a key at the title screen",
+     "",
+     {},
+     {{"Press any key", "x"}},
+     nullptr,
+     "console as found",
+     0},
+    {"Ctrl-C at the directory prompt",
+     "",
+     {"/S"},
+     {{"Enter full", "abc"}, {"WORK): abc", "\x03"}},
+     "WORK): abc*Break*",
+     "console as found, text added",
+     1},
+    {"an interpreter that cannot start",
+     "C:\\nowhere\\cmd.exe",
+     {"/S"},
+     {{"Enter full", "C:\\\r"}},
+     "Illegal function call in module KESTROVA",
+     "console as found, text added",
+     1},
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+class WaysOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOut, LeaveTheConsoleAsFound) {
+  const WayOut& way = GetParam();
+  PtyTerminal terminal;
+  std::vector<std::string> arguments = {Installed("kestrova.exe")};
+  arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
+  StartGuarded(terminal, way.comspec, arguments);
+  for (const Step& step : way.steps) {
+    ASSERT_TRUE(terminal.WaitForText(step.awaited)) << terminal.Text();
+    Type(terminal, step.typed);
+  }
+  if (way.report != nullptr) {
+    ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
+        << terminal.Text();
+    EXPECT_TRUE(Contains(terminal.Text(), way.report)) << terminal.Text();
+  }
+  // The report's key wait discards keys typed before it begins.
+  int exitCode = way.report != nullptr ? terminal.PressUntilExit("x")
+                                       : terminal.WaitForExit();
+  EXPECT_EQ(exitCode, way.exitCode);
+  EXPECT_EQ(GuardSays(terminal), way.guardSays) << terminal.Text();
+  EXPECT_TRUE(terminal.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WaysOut, ::testing::ValuesIn(kWaysOut));
+
+}  // namespace
+}  // namespace windows_test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new windows_test::WinePrefix);
+  return RUN_ALL_TESTS();
+}

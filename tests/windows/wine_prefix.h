@@ -1,0 +1,50 @@
+// Wine for the Windows tests: one throw-away prefix for the whole run, in
+// a temporary folder, with the programs under test copied into C:\kestrova,
+// kcommand.exe as COMSPEC in the registry (Wine takes COMSPEC from there,
+// not from the Linux environment), and C:\files holding one entry of each
+// kind: hidden.txt (attrib +h), system.txt (+s), readonly.txt (+r),
+// "plain name.txt" and the folder sub.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_terminal.h"
+
+namespace windows_test {
+
+// Makes the prefix before the first case and removes it after the last.
+class WinePrefix : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  void MakeFiles();
+};
+
+// Where the prefix's drive C: is on Linux.
+[[nodiscard]] std::string DriveC();
+
+// A program copied from the Windows build, as Windows names it.
+[[nodiscard]] std::string Installed(const std::string& program);
+
+// The environment of a Wine start: the prefix, no display, no messages,
+// and `extra` ("NAME=value", or "NAME" to remove one).
+[[nodiscard]] std::vector<std::string> WineEnvironment(
+    const std::vector<std::string>& extra);
+
+// Runs Wine with `arguments` and no terminal; its exit code, with what it
+// wrote in `output`.
+int RunWine(const std::vector<std::string>& arguments,
+            std::string* output = nullptr,
+            const std::vector<std::string>& environment = {});
+
+// Starts Wine with `arguments` on the terminal.
+void StartWine(host_test::PtyTerminal& terminal,
+               const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {});
+
+}  // namespace windows_test
