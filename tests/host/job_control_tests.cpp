@@ -107,8 +107,10 @@ TEST_P(SuspendAndResume, GivesTheTerminalBackAndGoesOnWhereItWas) {
   }
   ASSERT_TRUE(
       terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+  // The interpreter is stopped with us, though maybe a moment later.
   if (interpreter != 0) {
-    EXPECT_EQ(ProcessState(interpreter), 'T');
+    EXPECT_TRUE(
+        terminal.WaitUntil([&] { return ProcessState(interpreter) == 'T'; }));
   }
   terminal.ReadAll();
   ExpectTerminalGivenBack(terminal);
