@@ -76,16 +76,18 @@ void ScrollUp(uint8_t lines, Window window, uint8_t attribute) {
 }
 
 // Straight into text video memory: one word per cell, character then
-// attribute, rows of `columns` cells from the active page's offset.
+// attribute, rows of `columns` cells from the active page's offset. Mode,
+// columns and that offset come from the BIOS data area, where int 10h keeps
+// them.
 void WriteCharacters(CursorPosition position, const uint8_t* characters,
                      size_t count, uint8_t attribute) {
-  dos::VideoMode video = dos::GetVideoMode();
-  uint16_t segment = (video.mode & kModeNumberMask) == kMonochromeMode
-                         ? kMonochromeVideoSegment
-                         : kColorVideoSegment;
+  uint8_t mode = dos::PeekByte(dos::kBiosDataSegment, dos::kBiosVideoMode);
+  uint16_t columns = dos::PeekWord(dos::kBiosDataSegment, dos::kBiosColumns);
+  uint16_t segment =
+      mode == kMonochromeMode ? kMonochromeVideoSegment : kColorVideoSegment;
   uint16_t offset =
       uint16_t(dos::PeekWord(dos::kBiosDataSegment, dos::kBiosPageOffset) +
-               (position.row * video.columns + position.column) * 2);
+               (position.row * columns + position.column) * 2);
   dos::PokeBytesWithHigh(segment, offset, characters, uint16_t(count),
                          attribute);
 }
