@@ -235,5 +235,71 @@ INSTANTIATE_TEST_SUITE_P(Host, TypeAheadKept,
                            return std::string(info.param.name);
                          });
 
+// ---- Where the default interpreter is found
+// ----------------------------------
+
+// kestrova started in a mount namespace whose /proc is empty, from folder
+// $1, with PATH $2 and the name $3.
+constexpr const char* kWithoutProc =
+    "mount -t tmpfs none /proc && [ ! -e /proc/self/exe ] || exit 99\n"
+    "cd \"$1\" && PATH=\"$2\" exec -a \"$3\" \"$4\" /S";
+
+struct FolderCase {
+  const char* name;
+  bool slashInName;
+  std::string path;
+  bool found;
+};
+
+void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<FolderCase> FolderCases() {
+  return {
+      {"FromANameWithASlash", true, "/nonexistent", true},
+      {"FromTheAbsoluteFoldersOnThePath", false,
+       ".::/nonexistent:" + std::string(KESTROVA_BINARY_DIR), true},
+      {"NeverTheCurrentFolder", false, ".::/nonexistent", false},
+  };
+}
+
+class DefaultInterpreterWithoutProc
+    : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DefaultInterpreterWithoutProc,
+       IsBesideTheProgramNeverInTheCurrentFolder) {
+  const FolderCase& row = GetParam();
+  Directory directory;
+  // What a hijack of the current folder would run.
+  directory.Script("kcommand", ": > \"$0.ran\"; echo hijacked");
+  directory.Script("kestrova", "exit 0");
+  std::vector<std::string> command = {"/usr/bin/unshare",
+                                      "-rm",
+                                      "/bin/bash",
+                                      "-c",
+                                      kWithoutProc,
+                                      "bash",
+                                      directory.path(),
+                                      row.path,
+                                      row.slashInName ? Kestrova() : "kestrova",
+                                      Kestrova()};
+  std::string output;
+  int exitCode = RunWithoutTerminal(command, directory.path() + "\r\n123456789",
+                                    output, {"COMSPEC"});
+  if (exitCode == 99 || !Contains(output, kPrompt)) {
+    GTEST_SKIP() << "no mount namespace here: " << exitCode << " " << output;
+  }
+  EXPECT_EQ(Contains(output, "Directory of"), row.found) << output;
+  EXPECT_EQ(Contains(output, "Illegal function call"), !row.found) << output;
+  EXPECT_FALSE(Contains(output, "hijacked")) << output;
+  struct stat ran {};
+  EXPECT_NE(stat((directory.path() + "/kcommand.ran").c_str(), &ran), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DefaultInterpreterWithoutProc,
+                         ::testing::ValuesIn(FolderCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace host_test
