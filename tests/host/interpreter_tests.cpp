@@ -257,7 +257,7 @@ std::vector<FolderCase> FolderCases() {
   return {
       {"FromANameWithASlash", true, "/nonexistent", true},
       {"FromTheAbsoluteFoldersOnThePath", false,
-       ".::/nonexistent:" + std::string(KESTROVA_BINARY_DIR), true},
+       ".::/nonexistent:" + Kestrova().substr(0, Kestrova().rfind('/')), true},
       {"NeverTheCurrentFolder", false, ".::/nonexistent", false},
   };
 }
