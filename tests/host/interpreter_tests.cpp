@@ -235,6 +235,26 @@ INSTANTIATE_TEST_SUITE_P(Host, TypeAheadKept,
                            return std::string(info.param.name);
                          });
 
+// Linux holds a COMSPEC of any length: one past DOS's 256 bytes is started
+// whole, never cut.
+TEST(Comspec, OfAnyLengthIsStartedWhole) {
+  Directory directory;
+  std::string folder = directory.path();
+  for (int i = 0; i < 8; ++i) {
+    folder += "/" + Repeat("long-folder-name-", 4);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  std::string interpreter = folder + "/kcommand";
+  ASSERT_GT(interpreter.size(), 512u);
+  ASSERT_EQ(symlink(BuiltProgram("kcommand").c_str(), interpreter.c_str()), 0);
+  std::string output;
+  EXPECT_EQ(
+      RunWithoutTerminal({Kestrova(), "/S"}, directory.path() + "\r\n123456789",
+                         output, {"COMSPEC=" + interpreter}),
+      0);
+  EXPECT_TRUE(Contains(output, "Directory of")) << output;
+}
+
 // ---- Where the default interpreter is found
 // ----------------------------------
 
