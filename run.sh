@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux programs and runs kestrova with the arguments given,
-# e.g. ./run.sh /S
+# e.g. ./run.sh /S; it runs in the folder you call it from, so that "."
+# at the prompt lists that folder.
 # ./run.sh --dos [--title] [DIR] runs the DOS programs in DOSBox instead, with
 # DIR (by default the current folder) on D:.
 set -euo pipefail
@@ -14,4 +15,6 @@ fi
 install_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build -DKESTROVA_DOS=OFF -DKESTROVA_TESTS=OFF >/dev/null
 cmake --build build --parallel "$(nproc)" --target kestrova kcommand >/dev/null
-exec ./build/kestrova "$@"
+program="$PWD/build/kestrova"
+cd "$caller"
+exec "$program" "$@"

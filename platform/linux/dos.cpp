@@ -108,9 +108,14 @@ EnvironmentValue FindEnvironment(const char* name) {
   return {EnvironmentValue::kFound, found};
 }
 
+// Without a folder of our own there is no default: an empty name cannot be
+// started, and is reported as such.
 const char* DefaultInterpreter() {
-  static const std::string interpreter =
-      platform_linux::ProgramFolder() + "/kcommand";
+  static const std::string interpreter = [] {
+    std::string folder =
+        platform_linux::ProgramFolder(platform_linux::InvokedAs());
+    return folder.empty() ? folder : folder + "/kcommand";
+  }();
   return interpreter.c_str();
 }
 

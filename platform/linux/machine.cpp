@@ -37,6 +37,7 @@ struct Machine {
   vt::KeyDecoder decoder;
   std::unique_ptr<vt::Display> display;
   std::vector<std::string> arguments;
+  std::string invokedAs;
 };
 
 Machine& machine() {
@@ -122,11 +123,13 @@ void Sleep(int milliseconds) {
 }  // namespace
 
 void RecordArguments(int count, char** arguments) {
+  if (count > 0) machine().invokedAs = arguments[0];
   for (int i = 1; i < count; ++i)
     machine().arguments.emplace_back(arguments[i]);
 }
 
 const std::vector<std::string>& Arguments() { return machine().arguments; }
+const std::string& InvokedAs() { return machine().invokedAs; }
 
 void StartMachine() {
   InstallSignalHandlers();

@@ -10,7 +10,9 @@
 namespace platform_linux {
 
 void RecordArguments(int count, char** arguments);
+// The arguments after the program's name, and the name it was started by.
 [[nodiscard]] const std::vector<std::string>& Arguments();
+[[nodiscard]] const std::string& InvokedAs();
 
 // Sets the machine up on the terminal found, or in memory without one. A
 // terminal too small for the title screen ends the process here.

@@ -6,7 +6,11 @@
 
 namespace platform_linux {
 
-// The folder of the running executable, without a slash at the end.
-[[nodiscard]] std::string ProgramFolder();
+// The folder of the running executable, without a slash at the end: from
+// /proc/self/exe; else from the name it was started by (`invokedAs`, its
+// argv[0]) when that holds a slash; else the folder on PATH that holds a
+// program of that name. Never the current folder by default: empty when
+// none of these finds it.
+[[nodiscard]] std::string ProgramFolder(const std::string& invokedAs);
 
 }  // namespace platform_linux

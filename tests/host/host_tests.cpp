@@ -1,6 +1,7 @@
 // The real kestrova and kcommand on a pseudo-terminal, and kestrova with no
 // terminal at all.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -347,6 +348,40 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// A standard output that fails is reported on standard error, except a
+// closed pipe, which ends the run quietly; neither may kill kestrova.
+TEST(StandardOutput, FailingEndsTheRunWithExitCode1AndNoSignal) {
+  struct Case {
+    const char* name;
+    bool closedPipe;  // else /dev/full
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"a full disk", false, "Disk full in module KESTROVA at address "},
+      {"a closed pipe", true, ""},
+  };
+  for (const Case& each : cases) {
+    int output = -1;
+    int pipeEnds[2] = {-1, -1};
+    if (each.closedPipe) {
+      ASSERT_EQ(pipe(pipeEnds), 0);
+      close(pipeEnds[0]);
+      output = pipeEnds[1];
+    } else {
+      output = open("/dev/full", O_WRONLY);
+    }
+    std::string errors;
+    EXPECT_EQ(RunDetached({Kestrova()}, "x", output, errors, {"COMSPEC"}), 1)
+        << each.name;
+    close(output);
+    if (*each.reported == 0) {
+      EXPECT_EQ(errors, "") << each.name;
+    } else {
+      EXPECT_TRUE(Contains(errors, each.reported)) << each.name << errors;
+    }
+  }
+}
 
 // The arguments become the command tail: each one preceded by a blank.
 TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {

@@ -235,5 +235,91 @@ INSTANTIATE_TEST_SUITE_P(Host, TypeAheadKept,
                            return std::string(info.param.name);
                          });
 
+// Linux holds a COMSPEC of any length: one past DOS's 256 bytes is started
+// whole, never cut.
+TEST(Comspec, OfAnyLengthIsStartedWhole) {
+  Directory directory;
+  std::string folder = directory.path();
+  for (int i = 0; i < 8; ++i) {
+    folder += "/" + Repeat("long-folder-name-", 4);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  }
+  std::string interpreter = folder + "/kcommand";
+  ASSERT_GT(interpreter.size(), 512u);
+  ASSERT_EQ(symlink(BuiltProgram("kcommand").c_str(), interpreter.c_str()), 0);
+  std::string output;
+  EXPECT_EQ(
+      RunWithoutTerminal({Kestrova(), "/S"}, directory.path() + "\r\n123456789",
+                         output, {"COMSPEC=" + interpreter}),
+      0);
+  EXPECT_TRUE(Contains(output, "Directory of")) << output;
+}
+
+// ---- Where the default interpreter is found
+// ----------------------------------
+
+// kestrova started in a mount namespace whose /proc is empty, from folder
+// $1, with PATH $2 and the name $3.
+constexpr const char* kWithoutProc =
+    "mount -t tmpfs none /proc && [ ! -e /proc/self/exe ] || exit 99\n"
+    "cd \"$1\" && PATH=\"$2\" exec -a \"$3\" \"$4\" /S";
+
+struct FolderCase {
+  const char* name;
+  bool slashInName;
+  std::string path;
+  bool found;
+};
+
+void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<FolderCase> FolderCases() {
+  return {
+      {"FromANameWithASlash", true, "/nonexistent", true},
+      {"FromTheAbsoluteFoldersOnThePath", false,
+       ".::/nonexistent:" + Kestrova().substr(0, Kestrova().rfind('/')), true},
+      {"NeverTheCurrentFolder", false, ".::/nonexistent", false},
+  };
+}
+
+class DefaultInterpreterWithoutProc
+    : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DefaultInterpreterWithoutProc,
+       IsBesideTheProgramNeverInTheCurrentFolder) {
+  const FolderCase& row = GetParam();
+  Directory directory;
+  // What a hijack of the current folder would run.
+  directory.Script("kcommand", ": > \"$0.ran\"; echo hijacked");
+  directory.Script("kestrova", "exit 0");
+  std::vector<std::string> command = {"/usr/bin/unshare",
+                                      "-rm",
+                                      "/bin/bash",
+                                      "-c",
+                                      kWithoutProc,
+                                      "bash",
+                                      directory.path(),
+                                      row.path,
+                                      row.slashInName ? Kestrova() : "kestrova",
+                                      Kestrova()};
+  std::string output;
+  int exitCode = RunWithoutTerminal(command, directory.path() + "\r\n123456789",
+                                    output, {"COMSPEC"});
+  if (exitCode == 99 || !Contains(output, kPrompt)) {
+    GTEST_SKIP() << "no mount namespace here: " << exitCode << " " << output;
+  }
+  EXPECT_EQ(Contains(output, "Directory of"), row.found) << output;
+  EXPECT_EQ(Contains(output, "Illegal function call"), !row.found) << output;
+  EXPECT_FALSE(Contains(output, "hijacked")) << output;
+  struct stat ran {};
+  EXPECT_NE(stat((directory.path() + "/kcommand.ran").c_str(), &ran), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DefaultInterpreterWithoutProc,
+                         ::testing::ValuesIn(FolderCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace host_test
