@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "platform/platform.h"
 
 namespace pc {
@@ -97,13 +98,13 @@ struct ControlKey {
   platform::Keystroke withAlt;
 };
 inline constexpr ControlKey kControlKeys[] = {
-    // byte  keystroke withAlt     key
-    {0x00, 0x0300, 0x0300},  // Ctrl-@ (Ctrl-2)
-    {0x08, 0x0E08, 0x0E00},  // Backspace (as Ctrl-H)
-    {0x09, 0x0F09, 0xA500},  // Tab
-    {0x0D, 0x1C0D, 0x1C00},  // Enter
-    {0x1B, 0x011B, 0x0100},  // Esc
-    {0x7F, 0x0E08, 0x0E00},  // Backspace
+    // byte                  keystroke withAlt     key
+    {common::kNul, 0x0300, 0x0300},             // Ctrl-@ (Ctrl-2)
+    {common::kBackspace, 0x0E08, 0x0E00},       // Backspace (as Ctrl-H)
+    {common::kTab, 0x0F09, 0xA500},             // Tab
+    {common::kCarriageReturn, 0x1C0D, 0x1C00},  // Enter
+    {common::kEscape, 0x011B, 0x0100},          // Esc
+    {common::kDelete, 0x0E08, 0x0E00},          // Backspace
 };
 
 // Alt with a digit, minus or equals has scan codes of its own.
@@ -120,12 +121,14 @@ inline constexpr uint8_t kAltRowFirstScan = 0x78;
       return modifier == Modifier::kAlt ? key.withAlt : key.keystroke;
     }
   }
-  if (byte < 0x20) {
+  if (byte < common::kSpace) {
     uint8_t scan = ScanCodeOf(uint8_t(byte + 0x40));
     return modifier == Modifier::kAlt ? Keystroke(scan << 8)
                                       : Keystroke(scan << 8 | byte);
   }
-  if (modifier != Modifier::kAlt || byte == ' ') return KeystrokeOf(byte);
+  if (modifier != Modifier::kAlt || byte == common::kSpace) {
+    return KeystrokeOf(byte);
+  }
   for (int i = 0; kAltRowKeys[i] != 0; ++i) {
     if (kAltRowKeys[i] == byte) return Keystroke((kAltRowFirstScan + i) << 8);
   }

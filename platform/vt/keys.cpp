@@ -36,59 +36,24 @@ struct NamedKey {
   char final;
   uint8_t number;
   uint8_t second;
-  uint8_t plain, shift, control, alt;
+  const pc::ExtendedKey& key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    // final number second plain shift ctrl  alt       key
-    {'A', 0, 0, 0x48, 0x48, 0x8D, 0x98},   // Up
-    {'B', 0, 0, 0x50, 0x50, 0x91, 0xA0},   // Down
-    {'C', 0, 0, 0x4D, 0x4D, 0x74, 0x9D},   // Right
-    {'D', 0, 0, 0x4B, 0x4B, 0x73, 0x9B},   // Left
-    {'H', 1, 7, 0x47, 0x47, 0x77, 0x97},   // Home
-    {'F', 4, 8, 0x4F, 0x4F, 0x75, 0x9F},   // End
-    {0, 2, 0, 0x52, 0x52, 0x92, 0xA2},     // Insert
-    {0, 3, 0, 0x53, 0x53, 0x93, 0xA3},     // Delete
-    {0, 5, 0, 0x49, 0x49, 0x84, 0x99},     // Page Up
-    {0, 6, 0, 0x51, 0x51, 0x76, 0xA1},     // Page Down
-    {'P', 11, 0, 0x3B, 0x54, 0x5E, 0x68},  // F1
-    {'Q', 12, 0, 0x3C, 0x55, 0x5F, 0x69},  // F2
-    {'R', 13, 0, 0x3D, 0x56, 0x60, 0x6A},  // F3
-    {'S', 14, 0, 0x3E, 0x57, 0x61, 0x6B},  // F4
-    {0, 15, 0, 0x3F, 0x58, 0x62, 0x6C},    // F5
-    {0, 17, 0, 0x40, 0x59, 0x63, 0x6D},    // F6
-    {0, 18, 0, 0x41, 0x5A, 0x64, 0x6E},    // F7
-    {0, 19, 0, 0x42, 0x5B, 0x65, 0x6F},    // F8
-    {0, 20, 0, 0x43, 0x5C, 0x66, 0x70},    // F9
-    {0, 21, 0, 0x44, 0x5D, 0x67, 0x71},    // F10
-    {0, 23, 0, 0x85, 0x87, 0x89, 0x8B},    // F11
-    {0, 24, 0, 0x86, 0x88, 0x8A, 0x8C},    // F12
+    // final number second  key
+    {'A', 0, 0, pc::kUp},     {'B', 0, 0, pc::kDown}, {'C', 0, 0, pc::kRight},
+    {'D', 0, 0, pc::kLeft},   {'H', 1, 7, pc::kHome}, {'F', 4, 8, pc::kEnd},
+    {0, 2, 0, pc::kInsert},   {0, 3, 0, pc::kDelete}, {0, 5, 0, pc::kPageUp},
+    {0, 6, 0, pc::kPageDown}, {'P', 11, 0, pc::kF1},  {'Q', 12, 0, pc::kF2},
+    {'R', 13, 0, pc::kF3},    {'S', 14, 0, pc::kF4},  {0, 15, 0, pc::kF5},
+    {0, 17, 0, pc::kF6},      {0, 18, 0, pc::kF7},    {0, 19, 0, pc::kF8},
+    {0, 20, 0, pc::kF9},      {0, 21, 0, pc::kF10},   {0, 23, 0, pc::kF11},
+    {0, 24, 0, pc::kF12},
 };
 
 // The Linux console's F1 to F5: CSI [ A to CSI [ E.
 constexpr uint8_t kConsoleFunctionKeys[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-// Keystrokes of the control bytes that are keys of their own; the other
-// control bytes are Ctrl with a letter or symbol.
-struct ControlKey {
-  uint8_t byte;
-  Keystroke keystroke;
-  Keystroke withAlt;
-};
-constexpr ControlKey kControlKeys[] = {
-    // byte  keystroke withAlt     key
-    {0x00, 0x0300, 0x0300},  // Ctrl-@ (Ctrl-2)
-    {0x08, 0x0E08, 0x0E00},  // Backspace (as Ctrl-H)
-    {0x09, 0x0F09, 0xA500},  // Tab
-    {0x0D, 0x1C0D, 0x1C00},  // Enter
-    {0x1B, 0x011B, 0x0100},  // Esc
-    {0x7F, 0x0E08, 0x0E00},  // Backspace
-};
-
-// Alt with a digit, minus or equals has scan codes of its own.
-constexpr char kAltRowKeys[] = "1234567890-=";
-constexpr uint8_t kAltRowFirstScan = 0x78;
-
-enum class Modifier { kNone, kShift, kControl, kAlt };
+using pc::Modifier;
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4.
 Modifier ModifierOf(int parameter) {
@@ -97,30 +62,6 @@ Modifier ModifierOf(int parameter) {
   if (bits & 4) return Modifier::kControl;
   if (bits & 1) return Modifier::kShift;
   return Modifier::kNone;
-}
-
-Keystroke NamedKeystroke(const NamedKey& key, Modifier modifier) {
-  const uint8_t scans[] = {key.plain, key.shift, key.control, key.alt};
-  return Keystroke(scans[int(modifier)] << 8);
-}
-
-// The keystroke of a byte below 80h.
-Keystroke AsciiKeystroke(uint8_t byte, Modifier modifier) {
-  for (const ControlKey& key : kControlKeys) {
-    if (key.byte == byte) {
-      return modifier == Modifier::kAlt ? key.withAlt : key.keystroke;
-    }
-  }
-  if (byte < common::kSpace) {
-    uint8_t scan = pc::ScanCodeOf(uint8_t(byte + 0x40));
-    return modifier == Modifier::kAlt ? Keystroke(scan << 8)
-                                      : Keystroke(scan << 8 | byte);
-  }
-  if (modifier != Modifier::kAlt || byte == ' ') return pc::KeystrokeOf(byte);
-  for (int i = 0; kAltRowKeys[i] != 0; ++i) {
-    if (kAltRowKeys[i] == byte) return Keystroke((kAltRowFirstScan + i) << 8);
-  }
-  return Keystroke(pc::ScanCodeOf(byte) << 8);
 }
 
 // The parameters of a CSI or SS3 sequence: up to two numbers. A number
@@ -150,13 +91,13 @@ Parameters ParseParameters(const std::string& text) {
 // The keystroke of a whole CSI or SS3 sequence; 0 when it names no key.
 Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
   if (parsed.first == kTooLarge || parsed.second == kTooLarge) return 0;
-  if (final == 'Z') return 0x0F00;  // Shift-Tab
+  if (final == 'Z') return pc::kShiftTab;
   if (final == '~') {
     Modifier modifier = ModifierOf(parsed.second);
     for (const NamedKey& key : kNamedKeys) {
       if (parsed.first != 0 &&
           (key.number == parsed.first || key.second == parsed.first)) {
-        return NamedKeystroke(key, modifier);
+        return pc::KeystrokeOf(key.key, modifier);
       }
     }
     return 0;
@@ -166,7 +107,7 @@ Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
   Modifier modifier =
       ModifierOf(parsed.count == 2 ? parsed.second : parsed.first);
   for (const NamedKey& key : kNamedKeys) {
-    if (key.final == final) return NamedKeystroke(key, modifier);
+    if (key.final == final) return pc::KeystrokeOf(key.key, modifier);
   }
   return 0;
 }
@@ -314,7 +255,7 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished,
   }
   if (StartsReportString(bytes, at)) return DecodeString(bytes, at, finished);
   // ESC before a key is Alt with it; characters beyond ASCII have no Alt.
-  if (next < 0x80) return {2, AsciiKeystroke(next, Modifier::kAlt)};
+  if (next < 0x80) return {2, pc::KeystrokeOf(next, Modifier::kAlt)};
   Decoded character = DecodeCharacter(bytes, at + 1, finished, charset);
   if (character.length == 0) return {0, 0};
   character.length += 1;
@@ -325,7 +266,7 @@ Decoded DecodeOne(const std::string& bytes, size_t at, bool finished,
                   const Charset& charset) {
   auto byte = uint8_t(bytes[at]);
   if (byte == kEscape) return DecodeEscape(bytes, at, finished, charset);
-  if (byte < 0x80) return {1, AsciiKeystroke(byte, Modifier::kNone)};
+  if (byte < 0x80) return {1, pc::KeystrokeOf(byte, Modifier::kNone)};
   return DecodeCharacter(bytes, at, finished, charset);
 }
 
@@ -456,15 +397,16 @@ std::string NamedKeyBytes(const NamedKey& key, int column) {
 
 std::string ExtendedKeyBytes(uint8_t scan) {
   for (const NamedKey& key : kNamedKeys) {
-    const uint8_t scans[] = {key.plain, key.shift, key.control, key.alt};
     for (int column = 0; column < 4; ++column) {
-      if (scans[column] == scan) return NamedKeyBytes(key, column);
+      if (pc::ScanCodeOf(key.key, Modifier(column)) == scan) {
+        return NamedKeyBytes(key, column);
+      }
     }
   }
   if (scan == 0x0F) return "\x1b[Z";
-  for (int i = 0; kAltRowKeys[i] != 0; ++i) {
-    if (kAltRowFirstScan + i == scan) {
-      return std::string("\x1b") + kAltRowKeys[i];
+  for (int i = 0; pc::kAltRowKeys[i] != 0; ++i) {
+    if (pc::kAltRowFirstScan + i == scan) {
+      return std::string("\x1b") + pc::kAltRowKeys[i];
     }
   }
   // Alt with a letter or another key of the main block; downwards, so that
