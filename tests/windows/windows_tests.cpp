@@ -66,10 +66,11 @@ void Type(PtyTerminal& terminal, const std::string& keys) {
 
 // Runs kestrova.exe (or another program of C:\kestrova) under the guard
 // that tells whether it left the console as found.
-void StartGuarded(PtyTerminal& terminal, const std::string& comspec,
+void StartGuarded(PtyTerminal& terminal,
+                  const std::vector<std::string>& settings,
                   const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {Installed("console_guard.exe")};
-  if (!comspec.empty()) command.push_back("COMSPEC=" + comspec);
+  command.insert(command.end(), settings.begin(), settings.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
   StartWine(terminal, command);
 }
@@ -92,14 +93,21 @@ TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsOnAKey) {
 
 struct Typed {
   const char* name;
-  std::string directory;
+  std::string keys;       // as typed, before Enter
+  std::string directory;  // the line they make
 };
 
 const Typed kTyped[] = {
-    {"nothing", ""},
-    {"blanks at both ends", " C:\\My Docs\\work "},
-    {"lower case, commas and quotes", "c:\\a,b \"q\" d"},
-    {"114 characters, the longest", "C:\\" + std::string(111, 'x')},
+    {"nothing", "", ""},
+    {"blanks at both ends", " C:\\My Docs\\work ", " C:\\My Docs\\work "},
+    {"lower case, commas and quotes", "c:\\a,b \"q\" d", "c:\\a,b \"q\" d"},
+    {"114 characters, the longest", "C:\\" + std::string(111, 'x'),
+     "C:\\" + std::string(111, 'x')},
+    // Backspace, then the cursor moved left and a letter put before the d.
+    {"edited with Backspace and Left",
+     "abX\x7f"
+     "d\x1b[Dc",
+     "abcd"},
 };
 
 void PrintTo(const Typed& typed, std::ostream* out) { *out << typed.name; }
@@ -117,7 +125,7 @@ TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
        Installed("kestrova.exe"), "/S"},
       {"KESTROVA_RECORD=C:\\commands.txt"});
   ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
-  Type(terminal, directory + "\r");
+  Type(terminal, GetParam().keys + "\r");
   ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(GuardSays(terminal), "console as found");
@@ -298,7 +306,7 @@ struct Step {
 
 struct WayOut {
   const char* name;
-  std::string comspec;
+  std::vector<std::string> settings;  // the guard's: COMSPEC=value
   std::vector<std::string> arguments;
   std::vector<Step> steps;
   const char* report;  // on the screen before "Hit any key"; null for none
@@ -306,29 +314,22 @@ struct WayOut {
   int exitCode;
 };
 
+// clang-format off
 const WayOut kWaysOut[] = {
-    {"a key at the title screen",
-     "",
-     {},
-     {{"Press any key", "x"}},
-     nullptr,
-     "console as found",
-     0},
-    {"Ctrl-C at the directory prompt",
-     "",
-     {"/S"},
+    // name, guard settings, arguments, steps, report, guard says, exit code
+    {"a key at the title screen", {}, {}, {{"Press any key", "x"}},
+     nullptr, "console as found", 0},
+    {"F1 at the title screen", {}, {}, {{"Press any key", "\x1bOP"}},
+     nullptr, "console as found", 0},
+    {"Ctrl-C at the directory prompt", {}, {"/S"},
      {{"Enter full", "abc"}, {"WORK): abc", "\x03"}},
-     "WORK): abc*Break*",
-     "console as found, text added",
-     1},
-    {"an interpreter that cannot start",
-     "C:\\nowhere\\cmd.exe",
-     {"/S"},
-     {{"Enter full", "C:\\\r"}},
+     "WORK): abc*Break*", "console as found, text added", 1},
+    {"an interpreter that cannot start", {"COMSPEC=C:\\nowhere\\cmd.exe"},
+     {"/S"}, {{"Enter full", "C:\\\r"}},
      "Illegal function call in module KESTROVA",
-     "console as found, text added",
-     1},
+     "console as found, text added", 1},
 };
+// clang-format on
 
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
 
@@ -339,7 +340,7 @@ TEST_P(WaysOut, LeaveTheConsoleAsFound) {
   PtyTerminal terminal;
   std::vector<std::string> arguments = {Installed("kestrova.exe")};
   arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
-  StartGuarded(terminal, way.comspec, arguments);
+  StartGuarded(terminal, way.settings, arguments);
   for (const Step& step : way.steps) {
     ASSERT_TRUE(terminal.WaitForText(step.awaited)) << terminal.Text();
     Type(terminal, step.typed);
