@@ -27,6 +27,7 @@ namespace {
 constexpr uint8_t kColourTextMode = 3;
 constexpr wchar_t kBlank = L' ';
 constexpr uint16_t kUsualCursorShape = 0x0607;
+constexpr uint8_t kLightGreyOnBlack = 0x07;
 
 // How long a key wait sits in WaitForSingleObject: short enough for a busy
 // poll loop to feel instant, long enough to use next to no processor time.
@@ -103,12 +104,13 @@ VideoState GetVideoState() {
   return {kColourTextMode, console().columns(), console().rows()};
 }
 
-// Every mode is the console's one text mode: blanked, the cursor home.
+// Every mode is the console's one text mode: blanked in light grey on
+// black, the cursor home.
 void SetVideoMode(uint8_t) {
   ScrollUp(
       0,
       {0, 0, uint8_t(console().rows() - 1), uint8_t(console().columns() - 1)},
-      0x07);
+      kLightGreyOnBlack);
   SetCursorPosition({0, 0});
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "common/ascii.h"
 #include "platform/platform.h"
 #include "platform/vt/cp437.h"
 #include "platform/vt/standard_input.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr DosVersion kReportedVersion{7, 10};
 // DOS keeps at most 126 characters of a command tail before its CR.
 constexpr size_t kTailCharacters = 126;
-constexpr uint8_t kCarriageReturn = 0x0D;
 
 // DOS critical-error codes for the failures of a Windows handle.
 //   error                     code  meaning
@@ -69,11 +69,8 @@ bool FailCritically(DeviceStatus& status, DWORD error) {
 }
 
 bool IsConsoleHandle(DWORD which) {
-  HANDLE handle = GetStdHandle(which);
-  DWORD mode = 0;
-  return windows::TheConsole().present() && handle != nullptr &&
-         handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+  return windows::TheConsole().present() &&
+         windows::IsConsole(GetStdHandle(which));
 }
 
 // Redirected text is in the console's code page, as Windows programs write
@@ -118,7 +115,9 @@ void WriteOnScreen(const uint8_t* bytes, size_t count) {
   std::wstring wide;
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
-    bool control = byte == '\r' || byte == '\n' || byte == 0x07 || byte == 0x08;
+    bool control = byte == common::kCarriageReturn ||
+                   byte == common::kLineFeed || byte == common::kBell ||
+                   byte == common::kBackspace;
     wide += control ? wchar_t(byte) : wchar_t(vt::GlyphOf(byte));
   }
   DWORD written = 0;
@@ -187,7 +186,7 @@ size_t GetCommandTail(uint8_t* bytes) {
     (void)vt::ByteOf(char32_t(*each), cp437);
     bytes[length++] = cp437;
   }
-  bytes[length++] = kCarriageReturn;
+  bytes[length++] = common::kCarriageReturn;
   return length;
 }
 

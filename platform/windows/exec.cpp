@@ -37,12 +37,7 @@ class InheritedHandle {
 
 HANDLE ChildHandle(DWORD which, HANDLE console) {
   HANDLE handle = GetStdHandle(which);
-  DWORD mode = 0;
-  bool isConsole = console != nullptr && handle != nullptr &&
-                   handle != INVALID_HANDLE_VALUE &&
-                   GetFileType(handle) == FILE_TYPE_CHAR &&
-                   GetConsoleMode(handle, &mode);
-  return isConsole ? console : handle;
+  return console != nullptr && windows::IsConsole(handle) ? console : handle;
 }
 
 // The program's name, quoted when it holds a blank so that the child reads

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/ascii.h"
 #include "platform/vt/cp437.h"
 
 namespace windows {
@@ -11,7 +12,8 @@ std::wstring WideOfCp437(const uint8_t* bytes, size_t count,
   std::wstring wide;
   wide.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    bool lineEnd = bytes[i] == '\r' || bytes[i] == '\n';
+    bool lineEnd =
+        bytes[i] == common::kCarriageReturn || bytes[i] == common::kLineFeed;
     wide += lineEnds == LineEnds::kKept && lineEnd
                 ? wchar_t(bytes[i])
                 : wchar_t(vt::GlyphOf(bytes[i]));
@@ -59,6 +61,12 @@ const wchar_t* TailOfCommandLine(const wchar_t* line) {
   }
   while (*line != 0 && *line != L' ' && *line != L'\t') ++line;
   return line;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
 }  // namespace windows

@@ -1,6 +1,9 @@
 // Code page 437 and UTF-8 meet the console's UTF-16 and code pages here,
-// and the command line that Windows gives a program.
+// with the command line that Windows gives a program and the test for a
+// console handle.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -25,5 +28,9 @@ enum class LineEnds { kGlyphs, kKept };
 // first blank or, quoted, up to the closing quote; the blank that follows
 // the name is kept, as DOS keeps it in a command tail.
 [[nodiscard]] const wchar_t* TailOfCommandLine(const wchar_t* line);
+
+// A handle of the console (a screen buffer or the input), not a file, pipe
+// or other device: the test for redirection.
+[[nodiscard]] bool IsConsole(HANDLE handle);
 
 }  // namespace windows

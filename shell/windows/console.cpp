@@ -18,11 +18,7 @@
 namespace shell {
 namespace {
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
-}
+using windows::IsConsole;
 
 // Standard output or error: UTF-8 in, a character cut by the end of one
 // block held back for the next.
