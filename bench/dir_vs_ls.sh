@@ -2,7 +2,7 @@
 # kcommand's DIR against ls -la, both writing to /dev/null: the median of
 # paired ratios (each pair runs one right after the other, so that load from
 # elsewhere falls on both), at 10,000, 100,000 and 1,000,000 empty files, on
-# the disk (ext4 under the repository's folder) and in memory (tmpfs,
+# the disk (ext4 under the repository's build folder) and in memory (tmpfs,
 # /dev/shm), without and with a user.DOSATTRIB value on every file. Also the
 # peak resident memory of one run of each (/usr/bin/time, package "time").
 #
@@ -10,7 +10,8 @@
 #
 #   RUNS=n     pairs per case (default 7)
 #   SIZES=...  entry counts (default "10000 100000 1000000")
-#   PLACES=... folders to make the directories in (default "$PWD /dev/shm")
+#   PLACES=... folders to make the directories in (default: build/ in the
+#              repository, on the disk, and /dev/shm)
 #
 # Run by hand; never part of the test command.
 set -euo pipefail
@@ -18,7 +19,8 @@ cd "$(dirname "$0")/.."
 kcommand="$(realpath "${1:-build/kcommand}")"
 runs="${RUNS:-7}"
 sizes="${SIZES:-10000 100000 1000000}"
-places="${PLACES:-$PWD /dev/shm}"
+mkdir -p build
+places="${PLACES:-$PWD/build /dev/shm}"
 
 [[ -x "$kcommand" ]] || { echo "no kcommand at $kcommand" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (package time)" >&2; exit 1; }

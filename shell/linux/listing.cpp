@@ -12,9 +12,10 @@
 //      regular files; system never.
 // "." and ".." are directories and nothing else, so DIR lists them as DOS
 // does and DIR/A:H does not; they come first, then the rest in the order
-// the directory holds it, as it is read. In a folder that may be read but
-// not searched (mode r--), the names and types from readdir are all there
-// is: rule 3 from the name, and size and date unknown.
+// the directory holds it. Names are read, examined and listed a batch at a
+// time, so memory stays flat however large the folder. In a folder that may be
+// read but not searched (mode r--), the names and types from readdir are all
+// there is: rule 3 from the name, and size and date unknown.
 //
 // A leading "~" or "~/" in the path is the home folder ($HOME), as in the
 // shells, also in quotation marks, since kestrova passes typed folders on
@@ -34,6 +35,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -41,6 +44,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "shell/linux/dos_attributes.h"
 #include "shell/shell_platform.h"
@@ -61,7 +67,24 @@ enum class Mode : uint8_t { kDirectory, kPattern, kSingleEntry, kNothing };
 // them; the rest follows in the directory's order.
 constexpr const char* kDotEntries[] = {".", ".."};
 
-// The one open listing. Only the current entry is kept.
+// Names are read and examined this many at a time; from kSharedFrom on,
+// by up to kMostExaminers threads.
+constexpr size_t kBatchSize = 4096;
+constexpr size_t kSharedFrom = 256;
+constexpr unsigned kMostExaminers = 4;
+
+// One name read from the directory and what examining it found.
+struct Examined {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;  // from readdir
+  bool vanished = false;            // removed before it was examined
+  bool statusKnown = false;         // else the folder may not be searched
+  struct stat status {};
+  uint8_t attributes = 0;
+};
+
+// The one open listing: the batch of entries being handed out, and nothing
+// of those before it.
 struct Listing {
   Mode mode = Mode::kNothing;
   int directoryDescriptor = -1;
@@ -72,9 +95,13 @@ struct Listing {
   std::string shownDirectory;  // for the header
   std::string lastPart;        // the pattern or the single entry's name
   bool onFat = false;
-  bool tryDosAttrib = true;
   bool singleEntryGiven = false;
   size_t dotEntriesGiven = 0;
+  std::vector<Examined> batch;  // reused, to kBatchSize
+  size_t batchCount = 0;
+  size_t handedOut = 0;
+  bool streamEnded = false;
+  bool readFailed = false;
   // The last time converted: the entries of a folder often share theirs
   // to the second, and the conversion is a good part of the work.
   bool timeConverted = false;
@@ -82,6 +109,9 @@ struct Listing {
   std::optional<Timestamp> convertedTime;
 };
 Listing listing;
+// Cleared by any examining thread that finds the file system without user
+// extended attributes.
+std::atomic<bool> tryDosAttrib{true};
 
 [[nodiscard]] bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' &&
@@ -126,12 +156,12 @@ Listing listing;
 // Relative to the listed folder, which is the current one: the kernel
 // looks up one name instead of walking the whole path for every entry.
 [[nodiscard]] std::optional<uint8_t> DosAttribAttributes(const char* name) {
-  if (!listing.tryDosAttrib) return std::nullopt;
+  if (!tryDosAttrib) return std::nullopt;
   uint8_t value[kDosAttribCapacity];
   const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
   if (length < 0) {
     // A file system without user extended attributes will not grow them.
-    if (errno == ENOTSUP) listing.tryDosAttrib = false;
+    if (errno == ENOTSUP) tryDosAttrib = false;
     return std::nullopt;
   }
   const auto attributes = shell_linux::ParseDosAttrib(value, size_t(length));
@@ -176,33 +206,115 @@ Listing listing;
                    uint8_t(local.tm_min)};
 }
 
-// Fills `entry` for `name`, of the type that readdir gave; false when it
-// vanished before it was examined. In a folder that may be read but not
-// searched, the names are all there is: size and date stay unknown.
-[[nodiscard]] bool Examine(const char* name, unsigned char type,
-                           DirectoryEntry& entry) {
+// Examines `examined`: its status and attributes. In a folder that may be
+// read but not searched, the name and type are all there is.
+void Probe(Examined& examined) {
+  const char* name = examined.name.c_str();
+  examined.vanished = false;
+  examined.statusKnown = fstatat(listing.directoryDescriptor, name,
+                                 &examined.status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (examined.statusKnown) {
+    examined.attributes = AttributesOf(name, examined.status);
+    return;
+  }
+  examined.vanished = errno == ENOENT;
+  examined.attributes = AttributesFromName(name, examined.type);
+}
+
+// The local time of a status, converted once for each second met in a row.
+[[nodiscard]] const std::optional<Timestamp>& ModifiedOf(time_t seconds) {
+  if (!listing.timeConverted || listing.convertedSeconds != seconds) {
+    listing.timeConverted = true;
+    listing.convertedSeconds = seconds;
+    listing.convertedTime = TimestampOf(seconds);
+  }
+  return listing.convertedTime;
+}
+
+// Fills `entry` from what was examined; its name stays valid until the
+// slot is reused.
+void Fill(const Examined& examined, DirectoryEntry& entry) {
   entry = DirectoryEntry{};
-  entry.name = ByteView::OfString(name);
-  struct stat status {};
-  if (fstatat(listing.directoryDescriptor, name, &status,
-              AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return false;
-    entry.attributes = AttributesFromName(name, type);
+  entry.name = ByteView(examined.name.data(), examined.name.size());
+  entry.attributes = examined.attributes;
+  if (!examined.statusKnown) {
     entry.sizeUnknown = true;
     entry.modifiedUnknown = true;
-    return true;
+    return;
   }
-  entry.attributes = AttributesOf(name, status);
+  const struct stat& status = examined.status;
   entry.size = S_ISDIR(status.st_mode) ? 0 : uint64_t(status.st_size);
-  if (!listing.timeConverted || listing.convertedSeconds != status.st_mtime) {
-    listing.timeConverted = true;
-    listing.convertedSeconds = status.st_mtime;
-    listing.convertedTime = TimestampOf(status.st_mtime);
-  }
-  const std::optional<Timestamp>& modified = listing.convertedTime;
+  const std::optional<Timestamp>& modified = ModifiedOf(status.st_mtime);
   entry.modifiedUnknown = !modified;
   if (modified) entry.modified = *modified;
-  return true;
+}
+
+// Examines the batch, large ones on a few threads: each entry costs two
+// system calls that mostly wait on the kernel's lookups, and those run
+// side by side. Should a thread not start, its share is examined here.
+void ExamineBatch() {
+  const size_t count = listing.batchCount;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t examiners =
+      count < kSharedFrom ? 1 : std::max(1u, std::min(kMostExaminers, cores));
+  const auto examineShare = [count, examiners](size_t share) {
+    for (size_t i = count * share / examiners;
+         i < count * (share + 1) / examiners; ++i) {
+      Probe(listing.batch[i]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t share = 1; share < examiners; ++share) {
+    try {
+      threads.emplace_back(examineShare, share);
+    } catch (const std::system_error&) {
+      examineShare(share);
+    }
+  }
+  examineShare(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The next name of the directory, "." and ".." first; nullptr at its end
+// or when it could not be read further.
+[[nodiscard]] const char* NextName(unsigned char& type) {
+  if (listing.dotEntriesGiven < std::size(kDotEntries)) {
+    type = DT_DIR;
+    return kDotEntries[listing.dotEntriesGiven++];
+  }
+  for (;;) {
+    errno = 0;
+    const struct dirent* found = readdir(listing.stream);
+    if (found == nullptr) {
+      listing.streamEnded = true;
+      listing.readFailed = errno != 0;
+      return nullptr;
+    }
+    if (IsDotOrDotDot(found->d_name)) continue;
+    type = found->d_type;
+    return found->d_name;
+  }
+}
+
+// Reads and examines the next batch of names that the listing shows.
+void ReadBatch() {
+  listing.batchCount = 0;
+  listing.handedOut = 0;
+  unsigned char type = DT_UNKNOWN;
+  while (listing.batchCount < kBatchSize) {
+    const char* name = NextName(type);
+    if (name == nullptr) break;
+    if (listing.mode == Mode::kPattern &&
+        !MatchesPattern(listing.lastPart.c_str(), name)) {
+      continue;
+    }
+    if (listing.batch.size() == listing.batchCount)
+      listing.batch.emplace_back();
+    Examined& slot = listing.batch[listing.batchCount++];
+    slot.name.assign(name);
+    slot.type = type;
+  }
+  ExamineBatch();
 }
 
 [[nodiscard]] OpenResult ResultOf(int error) {
@@ -225,7 +337,7 @@ Listing listing;
 void EnterListedFolder() {
   const int starting = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fchdir(listing.directoryDescriptor) != 0) {
-    listing.tryDosAttrib = false;
+    tryDosAttrib = false;
     if (starting >= 0) close(starting);
     return;
   }
@@ -290,6 +402,7 @@ void LeaveListedFolder() {
 
 OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
+  tryDosAttrib = true;
   const std::string whole =
       path.empty()
           ? std::string(".")
@@ -325,34 +438,29 @@ OpenResult OpenListing(ByteView path, ListingHeader& header) {
 
 NextResult NextEntry(DirectoryEntry& entry) {
   if (listing.mode == Mode::kSingleEntry) {
-    if (listing.singleEntryGiven) return NextResult::kEnd;
+    if (listing.singleEntryGiven || listing.lastPart.empty()) {
+      return NextResult::kEnd;
+    }
     listing.singleEntryGiven = true;
-    if (listing.lastPart.empty()) return NextResult::kEnd;
-    return Examine(listing.lastPart.c_str(), DT_UNKNOWN, entry)
-               ? NextResult::kEntry
-               : NextResult::kEnd;
+    Examined& single = listing.batch.emplace_back();
+    single.name = listing.lastPart;
+    Probe(single);
+    if (single.vanished || !single.statusKnown) return NextResult::kEnd;
+    Fill(single, entry);
+    return NextResult::kEntry;
   }
   if (listing.stream == nullptr) return NextResult::kEnd;
-  while (listing.dotEntriesGiven < std::size(kDotEntries)) {
-    const char* dot = kDotEntries[listing.dotEntriesGiven++];
-    if (listing.mode == Mode::kPattern &&
-        !MatchesPattern(listing.lastPart.c_str(), dot)) {
-      continue;
-    }
-    if (Examine(dot, DT_DIR, entry)) return NextResult::kEntry;
-  }
   for (;;) {
-    errno = 0;
-    const struct dirent* found = readdir(listing.stream);
-    if (found == nullptr) {
-      return errno == 0 ? NextResult::kEnd : NextResult::kFailed;
+    while (listing.handedOut < listing.batchCount) {
+      const Examined& examined = listing.batch[listing.handedOut++];
+      if (examined.vanished) continue;
+      Fill(examined, entry);
+      return NextResult::kEntry;
     }
-    if (IsDotOrDotDot(found->d_name)) continue;
-    if (listing.mode == Mode::kPattern &&
-        !MatchesPattern(listing.lastPart.c_str(), found->d_name)) {
-      continue;
+    if (listing.streamEnded) {
+      return listing.readFailed ? NextResult::kFailed : NextResult::kEnd;
     }
-    if (Examine(found->d_name, found->d_type, entry)) return NextResult::kEntry;
+    ReadBatch();
   }
 }
 

@@ -287,8 +287,19 @@ std::vector<std::string> DirectoryOrder(const std::string& directory) {
   return names;
 }
 
+// Enough entries for several of the batches that are examined side by side.
 TEST_F(KcommandLinuxTest, DotsComeFirstThenTheDirectorysOwnOrder) {
-  for (int i = 0; i < 40; ++i) Create("entry-" + std::to_string(i), 0644);
+  constexpr int kEntries = 9000;
+  std::set<std::string> hidden{".dotfile"};
+  bool samba = true;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string name = "entry-" + std::to_string(i);
+    Create(name, 0644);
+    if (i % 1000 == 7 && samba) {
+      samba = setxattr(Path(name).c_str(), "user.DOSATTRIB", "0x22", 5, 0) == 0;
+      hidden.insert(name);
+    }
+  }
   std::vector<std::string> expected{".", ".."};
   for (const std::string& name : DirectoryOrder(directory_)) {
     expected.push_back(name);
@@ -297,6 +308,10 @@ TEST_F(KcommandLinuxTest, DotsComeFirstThenTheDirectorysOwnOrder) {
             expected);
   EXPECT_EQ(NamesInOrder(RunKcommand({"/C", "DIR/A " + Path(".*")}).output),
             (std::vector<std::string>{".", "..", ".dotfile"}));
+  if (samba) {
+    EXPECT_EQ(ListedNames(RunKcommand({"/C", "DIR/A:H " + directory_}).output),
+              hidden);
+  }
 }
 
 struct HomeCase {
@@ -458,7 +473,8 @@ TEST(KcommandLinuxProgramTest, HelpOnRequestGoesToStandardOutput) {
 
 TEST(KcommandLinuxProgramTest, PauseToNulWithInputFromAPipe) {
   for (const std::string input : {"x", "", "\x1B[A"}) {
-    const Finished finished = RunKcommand({"/C", "PAUSE > NUL"}, WithInput(input));
+    const Finished finished =
+        RunKcommand({"/C", "PAUSE > NUL"}, WithInput(input));
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_EQ(finished.output, "");
   }
