@@ -71,8 +71,7 @@ constexpr uint16_t kEnvironmentLimit = 0x8000;
 constexpr uint16_t kBiosTickCount = 0x6C;
 constexpr unsigned kMillisecondsPerTick = 55;
 
-// The vectors we take over, and our handler for each.
-//   vector  our handler
+// The vectors we take over, and our handler for each, in the same order.
 constexpr uint8_t kVectors[] = {
     0x1B,  // Ctrl-Break from the BIOS
     0x23,  // Ctrl-C from DOS

@@ -1,7 +1,9 @@
 // The three ways into the BIOS and DOS: interrupts 10h (video), 16h
-// (keyboard) and 21h (DOS). Every call in video.h, keyboard.h, dos.h,
-// memory.h and psp.h goes through one of them, so the register rules of an
-// interrupt are written once, beside its entry point.
+// (keyboard) and 21h (DOS). Every BIOS or DOS call in video.h, keyboard.h,
+// dos.h and memory.h goes through one of them, so the register rules of an
+// interrupt are written once, beside its entry point. (EXEC is the one
+// exception: DOS 2.x destroys every register in it, so it is a routine of
+// its own, execute.cpp.)
 //
 // The code is built with gcc -m16: it runs in real mode with CS=DS=ES=SS,
 // and gcc assumes ES=DS and never uses FS (memory.h reaches far memory

@@ -1,4 +1,5 @@
-// Memory outside our own segment, and DOS's memory blocks.
+// Memory outside our own segment (through FS, which gcc never uses), the
+// interrupt vector table, and DOS's memory blocks.
 //
 //   int 21h AH=4Ah  resize memory block
 //   int 21h AH=52h  list of lists (first memory control block)
