@@ -172,8 +172,11 @@ constexpr Shape kShapes[] = {
 };
 // The terminal is brought up to date after every piece, or after every
 // few: the pieces still cut the child's sequences anywhere, and drawing
-// less often makes room for more inputs.
+// less often makes room for more inputs. A large screen, whose every
+// update visits all its cells, is drawn less often still.
 constexpr unsigned kUpdateEvery[] = {1, 4, 16, 256};
+constexpr size_t kLargeScreenCells = 256;
+constexpr unsigned kLargeScreenSlowdown = 16;
 
 }  // namespace
 
@@ -182,7 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t shape = data[0];
   const uint8_t columns = kShapes[shape & 15].columns;
   const uint8_t rows = kShapes[shape & 15].rows;
-  const unsigned updateEvery = kUpdateEvery[(shape >> 4) & 3];
+  unsigned updateEvery = kUpdateEvery[(shape >> 4) & 3];
+  if (size_t(columns) * rows > kLargeScreenCells) {
+    updateEvery *= kLargeScreenSlowdown;
+  }
   const auto content =
       (shape & 0x40) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
   pc::Screen screen(columns, rows, 3, content);
