@@ -196,6 +196,8 @@ Decoded DecodeSequence(const std::string& bytes, size_t at, bool finished) {
   }
   auto last = uint8_t(bytes[end]);
   if (last < 0x40 || last > 0x7E) return {end - at, 0};
+  // Too long for any key, as it is when it comes in pieces and is skipped.
+  if (end - at > kLongestSequence) return {end + 1 - at, 0};
   std::string parameters = bytes.substr(start, end - start);
   if (IsReportSequence(parameters)) return {end + 1 - at, 0};
   Parameters parsed = ParseParameters(parameters);
@@ -208,16 +210,22 @@ Decoded DecodeSequence(const std::string& bytes, size_t at, bool finished) {
 
 // A report string (OSC, DCS) from `at`, the ESC: it ends with BEL or with
 // ESC \ (ST).
+// An ESC before anything but \\ ends the string too and begins what follows,
+// as it does when a long string is skipped.
 Decoded DecodeString(const std::string& bytes, size_t at, bool finished) {
   for (size_t end = at + 2; end < bytes.size(); ++end) {
     if (bytes[end] == common::kBell) return {end + 1 - at, 0};
-    if (bytes[end] == kEscape && end + 1 < bytes.size() &&
-        bytes[end + 1] == '\\') {
-      return {end + 2 - at, 0};
-    }
+    if (bytes[end] != kEscape) continue;
+    if (end + 1 == bytes.size() && !finished) break;
+    bool terminator = end + 1 < bytes.size() && bytes[end + 1] == '\\';
+    return {end - at + (terminator ? 2 : 0), 0};
   }
   size_t available = bytes.size() - at;
-  if (available > kLongestString) return {available, 0, Kind::kLongString};
+  if (available > kLongestString) {
+    // A last ESC may begin the terminator: it is left for the skipping.
+    bool lastIsEscape = bytes.back() == kEscape;
+    return {available - (lastIsEscape ? 1 : 0), 0, Kind::kLongString};
+  }
   return Unfinished(available, finished);
 }
 
@@ -246,7 +254,11 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished,
   auto next = uint8_t(bytes[at + 1]);
   if (next == kEscape) return {1, 0x011B};
   bool introducer = next == '[' || next == 'O';
-  if (introducer && available == 2 && !finished) return {0, 0};
+  // ESC ] and ESC P may begin a report string: the byte after tells.
+  bool mayBeString = next == ']' || next == 'P';
+  if ((introducer || mayBeString) && available == 2 && !finished) {
+    return {0, 0};
+  }
   if (introducer && available > 2) {
     if (next == '[' && bytes[at + 2] == '[') {
       return DecodeConsoleFunctionKey(bytes, at, finished);

@@ -3,12 +3,12 @@
 // pieces as the Linux machine does after its reads.
 //
 // Property: the terminal receives only what the display itself writes:
-//   ESC [ row ; column H            row and column inside the screen
-//   ESC [ 0 ; fg ; bg m             fg 30-37 or 90-97, bg 40-47,
-//   ESC [ 0 ; fg ; bg ; 5 m         the second with blink
+//   ESC [ row ; column H, ESC [ row H, ESC [ H    inside the screen
+//   ESC [ n C, ESC [ n G, ESC [ C                 inside the screen
+//   ESC [ ... m    0, 5, 25, foreground 30-37 or 90-97, background 40-47
+//   ESC [ K, ESC [ 2 J, ESC [ top ; bottom r, ESC [ r
 //   ESC [ ? 25 l, ESC [ ? 25 h
-//   ESC [ top ; bottom r, ESC [ bottom ; 1 H, LF..., ESC [ r
-//                                   a region scroll, the only place for LF
+//   CR, LF, BS
 // and, outside these, UTF-8 characters that are glyphs of code page 437,
 // so that no escape, C0 or C1 control the child wrote reaches the terminal.
 #include <cstddef>
@@ -54,8 +54,11 @@ class TerminalBytes {
 
   void Check() {
     while (at_ < bytes_.size()) {
-      if (bytes_[at_] == '\x1b') {
+      const char byte = bytes_[at_];
+      if (byte == '\x1b') {
         CheckSequence(ReadSequence());
+      } else if (byte == '\r' || byte == '\n' || byte == '\b') {
+        ++at_;
       } else {
         CheckCharacter();
       }
@@ -101,45 +104,42 @@ class TerminalBytes {
     }
     switch (sequence.final) {
       case 'H':
-        Require(n.size() == 2 && n[0] >= 1 && n[0] <= rows_ && n[1] >= 1 &&
-                    n[1] <= columns_,
+        Require(n.size() <= 2 && (n.empty() || InRange(n[0], rows_)) &&
+                    (n.size() < 2 || InRange(n[1], columns_)),
                 "the cursor goes inside the screen");
         return;
+      case 'C':
+      case 'G':
+        Require(n.size() <= 1 && (n.empty() || InRange(n[0], columns_)),
+                "the cursor stays in the row");
+        return;
       case 'm':
-        Require(
-            (n.size() == 3 || (n.size() == 4 && n[3] == 5)) && n[0] == 0 &&
-                ((n[1] >= 30 && n[1] <= 37) || (n[1] >= 90 && n[1] <= 97)) &&
-                n[2] >= 40 && n[2] <= 47,
-            "colours are those of an attribute");
+        for (int each : n) Require(IsColourPart(each), "colours of a cell");
+        return;
+      case 'K':
+        Require(n.empty(), "erase to the end of the row");
+        return;
+      case 'J':
+        Require(n == std::vector<int>{2}, "erase the whole terminal");
         return;
       case 'r':
-        Require(n.size() == 2 && n[0] >= 1 && n[0] <= n[1] && n[1] <= rows_,
+        Require(n.empty() || (n.size() == 2 && n[0] >= 1 && n[0] <= n[1] &&
+                              n[1] <= rows_),
                 "a scrolling region inside the screen");
-        CheckRegionScroll(n[1]);
         return;
       default:
         Require(false, "only the display's own sequences");
     }
   }
 
-  // After ESC [ top ; bottom r: to the region's bottom row, one or more
-  // LF, and the region back to the whole screen.
-  void CheckRegionScroll(int bottom) {
-    Require(at_ < bytes_.size() && bytes_[at_] == '\x1b', "scroll: CUP");
-    const Sequence toBottom = ReadSequence();
-    Require(toBottom.final == 'H' && !toBottom.question &&
-                toBottom.numbers == std::vector<int>{bottom, 1},
-            "scroll: to the region's bottom row");
-    size_t lines = 0;
-    while (at_ < bytes_.size() && bytes_[at_] == '\n') {
-      ++at_;
-      ++lines;
-    }
-    Require(lines >= 1, "scroll: LF");
-    Require(at_ < bytes_.size() && bytes_[at_] == '\x1b', "scroll: ends");
-    const Sequence whole = ReadSequence();
-    Require(whole.final == 'r' && whole.numbers.empty() && !whole.question,
-            "scroll: the region back to the whole screen");
+  static bool InRange(int number, int most) {
+    return number >= 1 && number <= most;
+  }
+
+  static bool IsColourPart(int number) {
+    return number == 0 || number == 5 || number == 25 ||
+           (number >= 30 && number <= 37) || (number >= 90 && number <= 97) ||
+           (number >= 40 && number <= 47);
   }
 
   void CheckCharacter() {
@@ -172,8 +172,11 @@ constexpr Shape kShapes[] = {
 };
 // The terminal is brought up to date after every piece, or after every
 // few: the pieces still cut the child's sequences anywhere, and drawing
-// less often makes room for more inputs.
+// less often makes room for more inputs. A large screen, whose every
+// update visits all its cells, is drawn less often still.
 constexpr unsigned kUpdateEvery[] = {1, 4, 16, 256};
+constexpr size_t kLargeScreenCells = 256;
+constexpr unsigned kLargeScreenSlowdown = 16;
 
 }  // namespace
 
@@ -182,7 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t shape = data[0];
   const uint8_t columns = kShapes[shape & 15].columns;
   const uint8_t rows = kShapes[shape & 15].rows;
-  const unsigned updateEvery = kUpdateEvery[(shape >> 4) & 3];
+  unsigned updateEvery = kUpdateEvery[(shape >> 4) & 3];
+  if (size_t(columns) * rows > kLargeScreenCells) {
+    updateEvery *= kLargeScreenSlowdown;
+  }
   const auto content =
       (shape & 0x40) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
   pc::Screen screen(columns, rows, 3, content);
@@ -199,7 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count % updateEvery == 0) {
       TerminalBytes(display.Update(screen), columns, rows).Check();
     }
+    // As after the terminal was given away and taken back.
+    if ((shape & 0x40) && count % 97 == 0) display.Repaint();
   }
-  TerminalBytes(display.Update(screen), columns, rows).Check();
+  TerminalBytes(display.Update(screen, vt::Display::Stage::kEnding), columns,
+                rows)
+      .Check();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/vt/keys.h"
 
 namespace vt {
@@ -183,6 +185,52 @@ TEST(KeyDecoder, EndlessSequencesAreNeitherKeptNorKeys) {
     decoder.Add(rest.data(), rest.size());
     decoder.Decode(true, keys);
     EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x1E61}) << start;
+  }
+}
+
+// A report string cut just after its ESC ] or ESC P is still a report.
+TEST(KeyDecoder, AReportStringCutAfterItsIntroducerIsNoKeys) {
+  for (const std::string start : {"\x1b]", "\x1bP"}) {
+    KeyDecoder decoder;
+    std::vector<platform::Keystroke> keys;
+    decoder.Add(start.data(), start.size());
+    decoder.Decode(false, keys);
+    const std::string rest = "11;rgb:0000/0000/0000\x1b\\a";
+    decoder.Add(rest.data(), rest.size());
+    decoder.Decode(true, keys);
+    EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x1E61}) << start;
+  }
+}
+
+// A report string ends at an ESC that is not its terminator, whether it is
+// read whole or skipped as too long, and what follows is read as keys.
+TEST(KeyDecoder, AReportStringEndsAtAnEscapeThatIsNotItsTerminator) {
+  for (size_t length : {size_t(5), size_t(600)}) {
+    const std::string sent = "\x1b]0;" + std::string(length, 't') +
+                             "\x1bxa\x1b]0;t\x07"
+                             "b";
+    KeyDecoder decoder;
+    std::vector<platform::Keystroke> keys;
+    decoder.Add(sent.data(), sent.size());
+    decoder.Decode(true, keys);
+    EXPECT_EQ(keys, (std::vector<platform::Keystroke>{0x2D00, 0x1E61, 0x3062}))
+        << length;
+  }
+}
+
+// A sequence too long for any key is no key however it arrives: whole, or
+// in pieces that leave it unfinished past its limit.
+TEST(KeyDecoder, ASequenceTooLongForAKeyIsNoKeyWholeOrInPieces) {
+  const std::string sent = "\x1b[2" + std::string(40, '>') + ";3~b";
+  for (size_t piece : {sent.size(), size_t(8), size_t(1)}) {
+    KeyDecoder decoder;
+    std::vector<platform::Keystroke> keys;
+    for (size_t at = 0; at < sent.size(); at += piece) {
+      decoder.Add(sent.data() + at, std::min(piece, sent.size() - at));
+      decoder.Decode(false, keys);
+    }
+    decoder.Decode(true, keys);
+    EXPECT_EQ(keys, std::vector<platform::Keystroke>{0x3062}) << piece;
   }
 }
 
