@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -24,7 +25,43 @@ struct Layout {
   uint8_t columns, rows;              // the PC screen
   int terminalColumns, terminalRows;  // the terminal
   bool backColourErase;
+  bool asciiWithLineDrawing = false;  // the C locale on an xterm
 };
+
+// xterm's line-drawing set as terminfo gives it.
+const LineDrawing kXtermLines{
+    "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"};
+
+TerminalTraits TraitsOf(const Layout& layout) {
+  TerminalTraits traits;
+  traits.backColourErase = layout.backColourErase;
+  if (layout.asciiWithLineDrawing) {
+    traits.glyphs = GlyphTable(Charset(Charset::Kind::kAscii), kXtermLines);
+  }
+  return traits;
+}
+
+// What a terminal shows for each glyph of `glyphs`, read back from one.
+std::vector<uint32_t> ShownGlyphs(const GlyphTable& glyphs) {
+  std::vector<uint32_t> shown;
+  VTerm* terminal = vterm_new(1, 4);
+  vterm_set_utf8(terminal, 1);
+  VTermScreen* screen = vterm_obtain_screen(terminal);
+  vterm_screen_reset(screen, 1);
+  for (int byte = 0; byte < 256; ++byte) {
+    const GlyphTable::Glyph& glyph = glyphs[uint8_t(byte)];
+    std::string bytes = "\x1b[H";
+    bytes += glyph.lineDrawing ? glyphs.enterLineDrawing() + glyph.bytes +
+                                     glyphs.exitLineDrawing()
+                               : glyph.bytes;
+    vterm_input_write(terminal, bytes.data(), bytes.size());
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
+    shown.push_back(cell.chars[0] == 0 ? uint32_t(' ') : cell.chars[0]);
+  }
+  vterm_free(terminal);
+  return shown;
+}
 
 class DisplayTest : public ::testing::Test {
  protected:
@@ -33,7 +70,14 @@ class DisplayTest : public ::testing::Test {
       : layout_(layout),
         screen_(layout.columns, layout.rows, 3, start),
         display_(layout.terminalColumns, layout.terminalRows,
-                 TerminalTraits{layout.backColourErase}) {
+                 TraitsOf(layout)) {
+    if (layout.asciiWithLineDrawing) {
+      expectedGlyphs_ = ShownGlyphs(TraitsOf(layout).glyphs);
+    } else {
+      for (int byte = 0; byte < 256; ++byte) {
+        expectedGlyphs_.push_back(uint32_t(GlyphOf(uint8_t(byte))));
+      }
+    }
     terminal_ = vterm_new(layout.terminalRows, layout.terminalColumns);
     vterm_set_utf8(terminal_, 1);
     vterm_screen_reset(vterm_obtain_screen(terminal_), 1);
@@ -43,7 +87,15 @@ class DisplayTest : public ::testing::Test {
   void Feed(const std::string& bytes) {
     vterm_input_write(terminal_, bytes.data(), bytes.size());
   }
-  void Draw() { Feed(display_.Update(screen_)); }
+  void Draw() {
+    std::string bytes = display_.Update(screen_);
+    if (layout_.asciiWithLineDrawing) {
+      ASSERT_TRUE(std::none_of(bytes.begin(), bytes.end(), [](char each) {
+        return uint8_t(each) >= 0x80;
+      }));
+    }
+    Feed(bytes);
+  }
 
   VTermScreenCell CellAt(int row, int column) {
     VTermScreenCell cell{};
@@ -63,7 +115,7 @@ class DisplayTest : public ::testing::Test {
         if (!cell.known) continue;
         VTermScreenCell shown = CellAt(row, column);
         uint32_t glyph = shown.chars[0] == 0 ? uint32_t(' ') : shown.chars[0];
-        ASSERT_EQ(glyph, uint32_t(GlyphOf(cell.character)))
+        ASSERT_EQ(glyph, expectedGlyphs_[cell.character])
             << row << "," << column;
         ASSERT_EQ(shown.fg.indexed.idx, kAnsiIndexOfPc[cell.attribute & 0x0F])
             << row << "," << column;
@@ -87,6 +139,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   Layout layout_;
+  std::vector<uint32_t> expectedGlyphs_;
   pc::Screen screen_;
   Display display_;
   VTerm* terminal_;
@@ -225,6 +278,7 @@ const Layout kLayouts[] = {
     {"Larger", 80, 25, 100, 30, true},
     {"Smaller", 80, 25, 70, 20, true},
     {"Narrow", 40, 25, 40, 25, true},
+    {"CLocaleWithLineDrawing", 80, 25, 80, 25, true, true},
 };
 
 class DisplayRandom : public DisplayTest,
@@ -299,6 +353,24 @@ INSTANTIATE_TEST_SUITE_P(Host, DisplayRandom, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+class DisplayInTheCLocale : public DisplayTest {
+ protected:
+  DisplayInTheCLocale()
+      : DisplayTest({"C", 80, 25, 80, 25, true, true},
+                    pc::StartContent::kBlank) {}
+};
+
+// A letter between two box lines is a line too inside the line-drawing set:
+// the set is left before the letter is written again.
+TEST_F(DisplayInTheCLocale, LettersBetweenBoxLinesStayLetters) {
+  Write(3, 0, "\xC4x\xC4");
+  Draw();
+  Write(3, 0, "\xCD");
+  Write(3, 2, "\xCD");
+  Draw();
+  ExpectTerminalShowsModel();
+}
 
 TEST_F(DisplayTest, TheEndOnABlankScreenClearsInTheTerminalsOwnColours) {
   Write(4, 4, "text", 0x1E);

@@ -53,6 +53,16 @@ std::string Repeat(const std::string& piece, int times) {
   return text;
 }
 
+void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      Colours colours = terminal.ColoursAt(row, column);
+      ASSERT_EQ(colours.foreground, -1) << row << "," << column;
+      ASSERT_EQ(colours.background, -1) << row << "," << column;
+    }
+  }
+}
+
 void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
   termios before = terminal.StartSettings();
   termios after = terminal.Settings();

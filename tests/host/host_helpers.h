@@ -38,6 +38,9 @@ class Directory {
 
 // Cooked settings as at start, cursor visible, colours reset.
 void ExpectTerminalGivenBack(const PtyTerminal& terminal);
+// The final clear leaves the terminal in its own colours, not painted
+// light grey on black.
+void ExpectBlankInDefaultColours(const PtyTerminal& terminal);
 
 // The state letter of /proc/<pid>/stat (R, S, T, Z ...); 0 when it is gone.
 [[nodiscard]] char ProcessState(pid_t pid);

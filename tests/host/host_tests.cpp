@@ -32,18 +32,6 @@ bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
 }
 
-// The final clear leaves the terminal in its own colours, not painted
-// light grey on black.
-void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {
-  for (int row = 1; row <= terminal.rows(); ++row) {
-    for (int column = 1; column <= terminal.columns(); ++column) {
-      Colours colours = terminal.ColoursAt(row, column);
-      ASSERT_EQ(colours.foreground, -1) << row << "," << column;
-      ASSERT_EQ(colours.background, -1) << row << "," << column;
-    }
-  }
-}
-
 // ---- Search mode ------------------------------------------------------------
 
 struct Listing {

@@ -115,9 +115,13 @@ const RefusedRow kRefusedRows[] = {
     {"mode report", "\x1b[?2004;1$y", {}, false},
     {"extended cursor report", "\x1b[?6;1;1R", {}, false},
     {"cursor report not asked for", "\x1b[25;80R", {}, false},
-    {"colour answers", "\x1b]11;rgb:0/0/0\x07\x1b]10;rgb:f/f/f\x1b\\", {},
+    {"colour answers",
+     "\x1b]11;rgb:0/0/0\x07\x1b]10;rgb:f/f/f\x1b\\",
+     {},
      false},
-    {"capability answers", "\x1bP1$r0m\x1b\\\x1bP>|xterm(379)\x1b\\", {},
+    {"capability answers",
+     "\x1bP1$r0m\x1b\\\x1bP>|xterm(379)\x1b\\",
+     {},
      false},
 };
 
@@ -138,7 +142,8 @@ TEST_P(TypedCharacter, IsAPrintableCp437ByteOrRefused) {
   EXPECT_EQ(decoder.TakeRefused() > 0, row.refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter, ::testing::ValuesIn(kRefusedRows),
+INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter,
+                         ::testing::ValuesIn(kRefusedRows),
                          [](const auto& info) {
                            std::string name;
                            for (const char* c = info.param.name; *c; ++c) {

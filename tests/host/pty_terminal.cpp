@@ -51,8 +51,12 @@ void ApplyEnvironment(const std::vector<std::string>& environment) {
   }
 }
 
+// On an xterm (libvterm is one) in a UTF-8 locale unless `environment`
+// says otherwise.
 [[noreturn]] void Execute(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
   ApplyEnvironment(environment);
   std::vector<char*> argv;
   for (const std::string& each : arguments) {
@@ -151,8 +155,6 @@ void PtyTerminal::Start(const std::vector<std::string>& arguments,
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
     Execute(arguments, environment);
   }
   close(slave);

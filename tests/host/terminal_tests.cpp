@@ -1,0 +1,316 @@
+// kestrova as a terminal program: a resize repaints the whole terminal,
+// typed characters follow the CP437 rule, the terminal's answers are never
+// keys, drawing keeps to the locale's charset, a terminal that cannot place
+// the cursor is refused, and terminals past 255 cells end clear.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host_helpers.h"
+#include "pty_terminal.h"
+
+namespace host_test {
+namespace {
+
+constexpr const char* kTitleBottom = "╚═══";
+
+// The first `columns` characters of a row of UTF-8 text.
+std::string FirstColumns(const std::string& row, int columns) {
+  size_t at = 0;
+  for (int column = 0; column < columns && at < row.size(); ++column) {
+    do {
+      ++at;
+    } while (at < row.size() && (uint8_t(row[at]) & 0xC0) == 0x80);
+  }
+  return row.substr(0, at);
+}
+
+// The rows of `shown` (one per line) as a terminal of `columns` by `rows`
+// shows them from its top left: cut, or padded with blanks.
+std::string Fitted(const std::string& shown, int columns, int rows) {
+  std::string fitted;
+  size_t at = 0;
+  for (int row = 0; row < rows; ++row) {
+    std::string line;
+    if (at < shown.size()) {
+      size_t end = shown.find('\n', at);
+      line = shown.substr(at, end - at);
+      at = end + 1;
+    }
+    std::string cut = FirstColumns(line, columns);
+    int length = 0;
+    for (char each : cut) length += (uint8_t(each) & 0xC0) != 0x80;
+    fitted += cut + std::string(size_t(columns - length), ' ') + "\n";
+  }
+  return fitted;
+}
+
+// Resizes the terminal after scribbling over what it shows, as a frame of
+// its own would; true once the program has drawn `shown` again whole,
+// fitted to the new size.
+bool RepaintedAfterResize(PtyTerminal& terminal, const std::string& shown,
+                          int columns, int rows) {
+  terminal.Draw("\x1b[1;1Hstale frame\x1b[22;30Hstale frame");
+  terminal.Resize(columns, rows);
+  std::string expected = Fitted(shown, columns, rows);
+  return terminal.WaitUntil([&] { return terminal.Text() == expected; });
+}
+
+bool TitleDrawn(const PtyTerminal& terminal) {
+  return !terminal.CursorVisible() && Contains(terminal.Text(), kTitleBottom) &&
+         Contains(terminal.Text(), "Press any key to continue");
+}
+
+// ---- Resizing ---------------------------------------------------------------
+
+TEST(Resize, TheTitleShrinksAndGrowsBackWhole) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova()});
+  ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
+  const std::string title = terminal.Text();
+  EXPECT_TRUE(RepaintedAfterResize(terminal, title, 45, 19)) << terminal.Text();
+  // What the smaller terminal lost comes back: every cell that fits.
+  EXPECT_TRUE(RepaintedAfterResize(terminal, title, 100, 30))
+      << terminal.Text();
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.Text().find_first_not_of(" \n"), std::string::npos)
+      << terminal.Text();
+  ExpectBlankInDefaultColours(terminal);
+}
+
+TEST(Resize, NothingOfTheShellStaysAtThePrompt) {
+  PtyTerminal terminal;
+  std::string script;
+  for (int line = 1; line <= 22; ++line) {
+    script += "echo shell line " + std::to_string(line) + "; ";
+  }
+  terminal.Start({"/bin/sh", "-c", script + "exec " + Kestrova() + " /S"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type("abc");
+  ASSERT_TRUE(terminal.WaitForText(kPrompt + "abc"));
+  std::string prompt = Repeat("\n", 22) + kPrompt + "abc\n";
+  terminal.Resize(90, 30);
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Text() == Fitted(prompt, 90, 30);
+  })) << terminal.Text();
+  // The line editor goes on with what was typed.
+  terminal.Type("d\r");
+  EXPECT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
+TEST(Resize, AListingAtItsPageWaitComesBackWhole) {
+  Directory directory;
+  for (int i = 0; i < 40; ++i) {
+    directory.Script(".hidden-" + std::to_string(i), "");
+  }
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue . . ."));
+  const std::string page = terminal.Text();
+  terminal.Resize(70, 22);
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Text() == Fitted(page, 70, 22);
+  })) << terminal.Text();
+  terminal.Resize(80, 25);
+  EXPECT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == page; }))
+      << terminal.Text();
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
+// ---- What a typed character becomes -------------------------------------
+
+struct TypedCase {
+  const char* name;
+  std::string typed;  // between an 'a' and a 'b' at the prompt
+  std::string line;   // the line shown
+  bool bell;
+};
+
+void PrintTo(const TypedCase& row, std::ostream* out) { *out << row.name; }
+
+const TypedCase kTypedCases[] = {
+    {"EAcuteIsItsCp437Byte", "é", "aéb", false},
+    {"HeartIsNoCtrlC", "♥", "ab", true},
+    {"NoteIsNoEnter", "♪", "ab", true},
+    {"ArrowIsNoEsc", "←", "ab", true},
+    {"InverseBulletIsNoBackspace", "◘", "ab", true},
+    {"OutsideCp437", "漢€", "ab", true},
+    {"InvalidByte", "\xFF", "ab", true},
+};
+
+class TypedCharacter : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedCharacter, GoesInAsItsCp437ByteOrIsRefusedWithTheBell) {
+  const TypedCase& row = GetParam();
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  size_t before = terminal.BytesReceived();
+  terminal.Type("a" + row.typed + "b");
+  ASSERT_TRUE(terminal.WaitForText(kPrompt + row.line + " "))
+      << terminal.Text();
+  std::string drawn = terminal.Received().substr(before);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a') > 0, row.bell);
+  terminal.Type("\r");
+  EXPECT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter, ::testing::ValuesIn(kTypedCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- The terminal's answers ---------------------------------------------
+
+// The answer to the cursor question comes 0.6 s late, long after the
+// program stopped waiting for it: it is no key that ends the title's wait.
+TEST(Answers, ALateCursorReportIsNoKey) {
+  using Clock = std::chrono::steady_clock;
+  PtyTerminal terminal;
+  terminal.HoldAnswers();
+  Clock::time_point start = Clock::now();
+  terminal.Start({Kestrova()});
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return TitleDrawn(terminal) &&
+           Clock::now() - start >= std::chrono::milliseconds(600);
+  }));
+  // The answer, then a character that rings the bell once it is read: the
+  // answer has been read by then.
+  size_t before = terminal.BytesReceived();
+  terminal.ReleaseAnswers();
+  terminal.Type("♥");
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Received().find('\a', before) != std::string::npos;
+  }));
+  // Still waiting for a key: a resize is repainted, and what the smaller
+  // terminal lost comes back.
+  const std::string title = terminal.Text();
+  terminal.Resize(45, 19);
+  terminal.Resize(90, 25);
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Text() == Fitted(title, 90, 25);
+  })) << terminal.Text();
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+}
+
+// ---- Charsets and terminal types ----------------------------------------
+
+struct CharsetCase {
+  const char* name;
+  std::vector<std::string> environment;
+  std::string titleTop;   // row 7 from column 28
+  std::string promptTop;  // row 18 from column 22
+};
+
+void PrintTo(const CharsetCase& row, std::ostream* out) { *out << row.name; }
+
+const CharsetCase kCharsetCases[] = {
+    // xterm's line-drawing set draws both boxes in single lines.
+    {"CLocaleWithLineDrawing",
+     {"LC_ALL=C"},
+     "┌" + Repeat("─", 20) + "┐",
+     "┌" + Repeat("─", 35) + "┐"},
+    {"CLocaleWithoutLineDrawing",
+     {"LC_ALL=C", "TERM=sun"},
+     "+" + Repeat("-", 20) + "+",
+     "+" + Repeat("=", 35) + "+"},
+    {"Utf8WithoutBackColourErase",
+     {"TERM=sun"},
+     "┌" + Repeat("─", 20) + "┐",
+     "╔" + Repeat("═", 35) + "╗"},
+};
+
+class Charset : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(Charset, TheTitleIsDrawnWithTheBytesTheLocaleHas) {
+  const CharsetCase& row = GetParam();
+  PtyTerminal terminal;
+  terminal.Start({Kestrova()}, row.environment);
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return !terminal.CursorVisible() &&
+           Contains(terminal.Row(19), "Press any key to continue");
+  })) << terminal.Text();
+  EXPECT_EQ(terminal.Row(7).substr(27, row.titleTop.size()), row.titleTop);
+  EXPECT_EQ(terminal.Row(18).substr(21, row.promptTop.size()), row.promptTop);
+  EXPECT_TRUE(Contains(terminal.Row(9), "    Kestrova        "));
+  for (int line = 1; line <= 25; ++line) {
+    Colours colours = terminal.ColoursAt(line, 80);
+    EXPECT_EQ(colours.background, 0) << line;
+  }
+  bool eightBit = row.environment[0] == "LC_ALL=C";
+  if (eightBit) {
+    const std::string& drawn = terminal.Received();
+    EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(),
+                             [](char each) { return uint8_t(each) >= 0x80; }));
+  }
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectBlankInDefaultColours(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, Charset, ::testing::ValuesIn(kCharsetCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct TerminalType {
+  const char* name;
+  std::string term;  // "TERM=..." or "TERM" to unset it
+};
+
+void PrintTo(const TerminalType& row, std::ostream* out) { *out << row.name; }
+
+class CursorlessTerminal : public ::testing::TestWithParam<TerminalType> {};
+
+TEST_P(CursorlessTerminal, IsRefusedInOneLineWithNoEscapeSequence) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {GetParam().term});
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+  const std::string& written = terminal.Received();
+  EXPECT_EQ(written.find('\x1b'), std::string::npos) << written;
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+  EXPECT_EQ(written.rfind("kestrova: ", 0), 0u) << written;
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, CursorlessTerminal,
+    ::testing::Values(TerminalType{"Dumb", "TERM=dumb"},
+                      TerminalType{"Unset", "TERM"},
+                      TerminalType{"Unknown", "TERM=no-such-terminal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The PC screen holds 255 columns at most; the program's clears clear the
+// whole terminal all the same.
+TEST(WideTerminal, EndsBlankPastTheLastColumnThatAPcHolds) {
+  PtyTerminal terminal(300, 30);
+  std::string script =
+      "i=0; while [ $i -lt 29 ]; do printf '%0300d'; i=$((i+1)); "
+      "done; exec " +
+      Kestrova();
+  terminal.Start({"/bin/sh", "-c", script});
+  ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(terminal.Text().find_first_not_of(" \n"), std::string::npos)
+      << terminal.Text();
+  ExpectBlankInDefaultColours(terminal);
+}
+
+}  // namespace
+}  // namespace host_test
