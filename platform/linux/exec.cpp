@@ -213,7 +213,7 @@ ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command) {
   if (!OpenPseudoTerminal(pty)) return platform_linux::ResultOfError(errno);
   platform_linux::ChildTerminal terminal{pty.master, pty.slave, {}};
   for (int handle = 0; handle < 3; ++handle) {
-    terminal.handles[handle] = TheTerminal().IsBehind(handle);
+    terminal.handles[handle] = TheTerminal().IsOpenOn(handle);
   }
   ProgramResult result = ProgramResult::kEnded;
   pid_t child = StartChild(command, terminal, result);
