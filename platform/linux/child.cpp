@@ -139,6 +139,8 @@ pid_t StartChild(const Command& command, const ChildTerminal& terminal,
     Execute(command, terminal, report[1], previous, parent);
   }
   int forkError = errno;
+  // Here too, so that the group is there before anyone signals it.
+  if (child > 0 && terminal.slave < 0) setpgid(child, child);
   if (child > 0) SetRunningCommand(child, terminal.master);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);

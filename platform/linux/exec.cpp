@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -110,8 +111,8 @@ class Relay {
           drainEnd_ - Clock::now());
       return left.count() > 0 ? int(left.count()) : 0;
     }
-    return holding_ && !held_.empty() ? kHoldPollMilliseconds
-                                      : kLongestPollMilliseconds;
+    bool waitsForEcho = holding_ && childReads() && !held_.empty();
+    return waitsForEcho ? kHoldPollMilliseconds : kLongestPollMilliseconds;
   }
 
   void TakeOutput() {
@@ -145,11 +146,15 @@ class Relay {
     }
   }
 
+  // Only a running child with its terminal open can read keys; those typed
+  // otherwise are kept.
+  [[nodiscard]] bool childReads() const { return state_ == State::kRunning; }
+
   void Pass(const std::string& keys) {
-    if (holding_) {
+    if (holding_ || !childReads()) {
       Hold(keys);
       if (HasInterrupt(keys)) Release();
-    } else if (outputOpen()) {
+    } else {
       Write(keys);
     }
   }
@@ -160,8 +165,9 @@ class Relay {
   }
 
   void Release() {
+    if (!childReads()) return;
     holding_ = false;
-    if (outputOpen()) Write(held_);
+    Write(held_);
     held_.clear();
   }
 
@@ -172,7 +178,7 @@ class Relay {
   }
 
   [[nodiscard]] bool ShouldRelease() const {
-    if (held_.empty() || !outputOpen()) return false;
+    if (held_.empty() || !childReads()) return false;
     termios settings{};
     if (tcgetattr(master_, &settings) != 0 || !(settings.c_lflag & ECHO)) {
       return true;
@@ -213,7 +219,7 @@ ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command) {
   if (!OpenPseudoTerminal(pty)) return platform_linux::ResultOfError(errno);
   platform_linux::ChildTerminal terminal{pty.master, pty.slave, {}};
   for (int handle = 0; handle < 3; ++handle) {
-    terminal.handles[handle] = TheTerminal().IsBehind(handle);
+    terminal.handles[handle] = TheTerminal().IsOpenOn(handle);
   }
   ProgramResult result = ProgramResult::kEnded;
   pid_t child = StartChild(command, terminal, result);

@@ -56,7 +56,7 @@ bool Terminal::ReadSize(vt::TerminalSize& size) const {
 
 // Only the controlling terminal, which /dev/tty is, answers with its
 // session.
-bool Terminal::IsBehind(int descriptor) const {
+bool Terminal::IsOpenOn(int descriptor) const {
   return descriptor_ >= 0 && tcgetsid(descriptor) != -1;
 }
 

@@ -20,8 +20,8 @@ class Terminal {
   [[nodiscard]] int descriptor() const { return descriptor_; }
 
   [[nodiscard]] bool ReadSize(vt::TerminalSize& size) const;
-  // Whether `descriptor` is this terminal, not redirected elsewhere.
-  [[nodiscard]] bool IsBehind(int descriptor) const;
+  // Whether `descriptor` is open on this terminal, not redirected elsewhere.
+  [[nodiscard]] bool IsOpenOn(int descriptor) const;
 
   // Raw mode: no echo, no signals from keys, no line editing, no flow
   // control, no output processing. The terminal's own settings are kept for
