@@ -211,6 +211,24 @@ TEST_P(AttributeFilters, ListTheEntriesMarkedWithAttrib) {
 INSTANTIATE_TEST_SUITE_P(Windows, AttributeFilters,
                          ::testing::ValuesIn(kFilters));
 
+// DIR /P fills the console window, whatever its height, then waits.
+class Paging : public ::testing::TestWithParam<int> {};
+
+TEST_P(Paging, PausesWhenTheConsoleWindowIsFull) {
+  const int rows = GetParam();
+  PtyTerminal terminal(80, rows);
+  StartWine(terminal, {Installed("kcommand.exe"), "/C", "DIR/P", "C:\\many"});
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue . . ."))
+      << terminal.Text();
+  EXPECT_TRUE(Contains(terminal.Row(rows), "Press any key to continue"))
+      << terminal.Text();
+  EXPECT_FALSE(Contains(terminal.Text(), " bytes free")) << terminal.Text();
+  EXPECT_EQ(terminal.PressUntilExit("k"), 0);
+  EXPECT_TRUE(Contains(terminal.Text(), " bytes free")) << terminal.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Paging, ::testing::Values(25, 40));
+
 // ---- Search mode through kcommand.exe, COMSPEC from the registry
 // ---------------
 

@@ -65,6 +65,11 @@ void WinePrefix::MakeFiles() {
        {"hidden.txt", "system.txt", "readonly.txt", "plain name.txt"}) {
     std::ofstream(files + "/" + name) << name;
   }
+  std::string many = DriveC() + "/many";
+  ASSERT_EQ(system(("mkdir -p '" + many + "'").c_str()), 0);
+  for (int i = 0; i < kManyFiles; ++i) {
+    std::ofstream(many + "/file" + std::to_string(i) + ".txt") << i;
+  }
   // One Wine start for the three marks.
   std::string output;
   ASSERT_EQ(RunWine({"cmd", "/c",

@@ -3,7 +3,8 @@
 // kcommand.exe as COMSPEC in the registry (Wine takes COMSPEC from there,
 // not from the Linux environment), and C:\files holding one entry of each
 // kind: hidden.txt (attrib +h), system.txt (+s), readonly.txt (+r),
-// "plain name.txt" and the folder sub.
+// "plain name.txt" and the folder sub; and C:\many, holding kManyFiles
+// files, more than a screen shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "pty_terminal.h"
 
 namespace windows_test {
+
+constexpr int kManyFiles = 60;
 
 // Makes the prefix before the first case and removes it after the last.
 class WinePrefix : public ::testing::Environment {
