@@ -85,9 +85,12 @@ void WinePrefix::MakeFiles() {
 void WinePrefix::TearDown() {
   if (prefix.empty()) return;
   std::string output;
-  // Ends this prefix's server only.
-  host_test::RunWithoutTerminal({kWineServer, "--kill"}, "", output,
-                                WineEnvironment({}));
+  // Ends this prefix's server only, and waits for it to be gone, so that
+  // it writes nothing into the folder once that is removed.
+  for (const char* step : {"--kill", "--wait"}) {
+    host_test::RunWithoutTerminal({kWineServer, step}, "", output,
+                                  WineEnvironment({}));
+  }
   EXPECT_EQ(system(("rm -rf '" + prefix + "'").c_str()), 0);
 }
 
