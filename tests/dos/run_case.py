@@ -263,7 +263,8 @@ def search_mode_listings(machine, simulator):
 @case
 def kcommand_dir(machine, simulator):
     """KCOMMAND on its own: the classic layout, every /A filter, a plain
-    DIR without hidden and system entries, File not found, and PAUSE."""
+    DIR without hidden and system entries, File not found, a drive that
+    does not exist, and PAUSE."""
     machine.put("KEYS.TXT", b"x")
     rows = [("PLAIN", "DIR C:\\DATA", "plain"),
             ("HID", "DIR /A:H C:\\DATA", "h"),
@@ -272,7 +273,8 @@ def kcommand_dir(machine, simulator):
             ("ALL", "DIR /A C:\\DATA", None),
             ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none"),
             ("LABEL", "DIR D:\\KEYS.TXT", "label"),
-            ("UP", "DIR DATA\\..\\DATA\\.\\..", "up")]
+            ("UP", "DIR DATA\\..\\DATA\\.\\..", "up"),
+            ("QDRIVE", "DIR Q:\\", "invalid drive")]
     commands = []
     for tag, line, _ in rows:
         commands.append(f"C:\\KCOMMAND.COM /C {line} > D:\\{tag}.TXT")
@@ -290,6 +292,11 @@ def kcommand_dir(machine, simulator):
                    " Directory of D:\\\r\n" in output and
                    listed_names(output) == {"KEYS.TXT"},
                    f"{line} printed {output!r}")
+            continue
+        if letter == "invalid drive":
+            expect(output == "Invalid drive specification\r\n",
+                   f"{line} printed {output!r}")
+            expect(machine.exit_code(tag) == 1, f"{line}: exit code not 1")
             continue
         if letter == "up":
             expect(" Directory of C:\\\r\n" in output and
@@ -413,28 +420,41 @@ def video_modes(machine, simulator):
         compare_screens(after, want_after, f"{label}, after the end")
 
 
+# COMSPEC values that cannot be run: a missing program, and a name longer
+# than EXEC takes (128 bytes with its NUL), which is refused, never cut.
+#   tag      COMSPEC
+INTERPRETERS_REFUSED = [
+    ("none", "C:\\MISSING.COM"),
+    ("long", "C:\\" + "\\".join(["A" * 8] * 14) + "\\KCOMMAND.COM"),
+]
+
+
 @case
 def error_report(machine, simulator):
-    """A COMSPEC that names a missing program: the report on standard
-    output right after the first announcement, and exit code 1."""
+    """A COMSPEC that cannot be run: the report on standard output right
+    after the first announcement, and exit code 1."""
     machine.put("KEYS.TXT", b"C:\\DATA\r12345")
-    machine.run(["set COMSPEC=C:\\MISSING.COM",
-                 "C:\\KESTROVA.COM /S < D:\\KEYS.TXT > D:\\OUT.TXT"] +
-                errorlevel_lines("run"))
-    output = machine.read("OUT.TXT").decode("cp437")
-    announcement = ANNOUNCEMENTS[0][0] + "\r\n"
-    position = output.find(announcement)
-    expect(position >= 0, "the first announcement is missing")
-    tail = output[position + len(announcement):]
-    report = ERROR_REPORT.fullmatch(tail)
-    expect(report, f"after it came {tail!r}")
-    expect(machine.exit_code("run") == 1, "the exit code is not 1")
-    # The address points just after the logic's call of RunCommand.
+    commands = []
+    for tag, comspec in INTERPRETERS_REFUSED:
+        commands += [f"set COMSPEC={comspec}",
+                     f"C:\\KESTROVA.COM /S < D:\\KEYS.TXT > D:\\{tag}.TXT"]
+        commands += errorlevel_lines(tag)
+    machine.run(commands + ["set COMSPEC=Z:\\COMMAND.COM"])
     start, size = symbol_range(LISTINGS_FUNCTION)
-    offset = int(report.group(1), 16)
-    expect(start < offset <= start + size,
-           f"the address {offset:04X} is not inside {LISTINGS_FUNCTION} "
-           f"({start:04X}, {size} bytes)")
+    for tag, comspec in INTERPRETERS_REFUSED:
+        output = machine.read(f"{tag}.TXT").decode("cp437")
+        announcement = ANNOUNCEMENTS[0][0] + "\r\n"
+        position = output.find(announcement)
+        expect(position >= 0, f"{tag}: the first announcement is missing")
+        tail = output[position + len(announcement):]
+        report = ERROR_REPORT.fullmatch(tail)
+        expect(report, f"{tag}: after it came {tail!r}")
+        expect(machine.exit_code(tag) == 1, f"{tag}: the exit code is not 1")
+        # The address points just after the logic's call of RunCommand.
+        offset = int(report.group(1), 16)
+        expect(start < offset <= start + size,
+               f"{tag}: the address {offset:04X} is not inside "
+               f"{LISTINGS_FUNCTION} ({start:04X}, {size} bytes)")
 
 
 def symbol_range(name):
@@ -595,6 +615,111 @@ def dosbox_interpreter(machine, simulator):
         expect(section.strip(), f"nothing from the interpreter after "
                                 f"{announcement!r}")
     expect(machine.exit_code("run") == 0, "the exit code is not 0")
+
+@case
+def kcommand_break_keys(machine, simulator):
+    """Ctrl-Break while KCOMMAND waits for a key, pressed as the BIOS does
+    it (SCREEN /B, which types an Enter after it): PAUSE ends on it and
+    DIR /P stops with ^C, as on Ctrl-C, and the Enter is still waiting."""
+    machine.run(["C:\\SCREEN.COM /B D:\\PAUSE.SCR C:\\KCOMMAND.COM /C PAUSE "
+                 "> D:\\PAUSE.TXT"] + errorlevel_lines("pause") +
+                ["C:\\TYPEKEYS.COM /W"] + errorlevel_lines("left1") +
+                # Ctrl-Break empties the buffer first, the Enter left
+                # above included.
+                ["C:\\SCREEN.COM /B D:\\PAGE.SCR C:\\KCOMMAND.COM /C DIR /P "
+                 "C:\\MANY > D:\\PAGE.TXT"] + errorlevel_lines("page") +
+                ["C:\\TYPEKEYS.COM /W"] + errorlevel_lines("left2"))
+    pause = machine.read("PAUSE.TXT").decode("cp437")
+    expect(pause == PAUSE_MESSAGE + "\r\n", f"PAUSE printed {pause!r}")
+    expect(machine.exit_code("pause") == 0,
+           f"PAUSE: exit code {machine.exit_code('pause')} (253: it never "
+           "asked for a key)")
+    page = machine.read("PAGE.TXT").decode("cp437").split("\r\n")
+    names = sum(1 for line in page if line.startswith("FILE"))
+    expect(PAUSE_MESSAGE + "^C" in page and names < MANY_FILES,
+           f"DIR /P went on after Ctrl-Break: {names} names, {page[-3:]}")
+    expect(machine.exit_code("page") == 1,
+           f"DIR /P: exit code {machine.exit_code('page')}, expected 1")
+    for tag in ("left1", "left2"):
+        expect(machine.exit_code(tag) == 1,
+               f"{tag}: {machine.exit_code(tag)} keys waiting after "
+               "Ctrl-Break, expected the Enter")
+
+
+@case
+def child_mode_keeps_rows(machine, simulator):
+    """A command that leaves another mode (SETMODE as COMSPEC sets mode 0
+    each time): at the end the mode found at start comes back with its 43
+    or 50 rows."""
+    machine.put("KEYS.TXT", b"C:\\DATA\r12345")
+    commands = []
+    for rows in (43, 50):
+        commands += [f"C:\\SETMODE.COM 3 {rows}",
+                     "set COMSPEC=C:\\SETMODE.COM",
+                     f"C:\\KESTROVA.COM /S < D:\\KEYS.TXT > D:\\OUT{rows}.TXT"]
+        commands += errorlevel_lines(str(rows))
+        commands += ["set COMSPEC=Z:\\COMMAND.COM",
+                     f"C:\\SCREEN.COM D:\\END{rows}.SCR"]
+    commands.append("C:\\SETMODE.COM 3")
+    machine.run(commands)
+    for rows in (43, 50):
+        expect(machine.exit_code(str(rows)) == 0,
+               f"{rows} rows: exit code {machine.exit_code(str(rows))}")
+        end = Screen(machine.read(f"END{rows}.SCR"), f"END{rows}.SCR")
+        expect((end.mode, end.columns, end.rows) == (3, 80, rows),
+               f"{rows} rows: mode {end.mode} on {end.columns}x{end.rows} "
+               f"after the end, expected mode 3 on 80x{rows}")
+
+
+def fill_drive(machine, leave):
+    """A file on C: that leaves `leave` bytes free."""
+    listing = subprocess.run(["mdir", "-i", machine.image, "::"],
+                             capture_output=True, text=True,
+                             env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+    free = re.search(r"([\d ]+) bytes free", listing.stdout)
+    expect(free, f"mdir said {listing.stdout!r}")
+    machine.copy_bytes("::FILL.BIN",
+                       b"f" * (int(free.group(1).replace(" ", "")) - leave))
+
+
+@case
+def disk_full(machine, simulator):
+    """Standard output redirected to a disk with one free cluster: DOS
+    writes fewer bytes than asked, and each program says "Disk full" on
+    standard error (the console) and ends with exit code 1; KESTROVA.COM
+    in its run-time error report."""
+    fill_drive(machine, 512)
+    machine.put("KEYS.TXT", b"C:\\DATA\r12345")
+    machine.run(["C:\\KCOMMAND.COM /C DIR C:\\MANY > C:\\OUT.TXT"] +
+                errorlevel_lines("kcm") +
+                ["C:\\SCREEN.COM D:\\KCOMMAND.SCR", "cls", "del C:\\OUT.TXT",
+                 "set COMSPEC=C:\\KCOMMAND.COM",
+                 "C:\\KESTROVA.COM /S < D:\\KEYS.TXT > C:\\OUT.TXT"] +
+                errorlevel_lines("kes") +
+                ["set COMSPEC=Z:\\COMMAND.COM",
+                 "C:\\SCREEN.COM D:\\KESTROVA.SCR"])
+    for program, tag, report in (
+            ("KCOMMAND", "kcm", "Disk full"),
+            ("KESTROVA", "kes", "Disk full in module KESTROVA at address ")):
+        screen = Screen(machine.read(f"{program}.SCR"), program)
+        expect(report in screen.text(),
+               f"{program}: no {report!r} on the screen:\n{screen.text()}")
+        expect(machine.exit_code(tag) == 1,
+               f"{program}: exit code {machine.exit_code(tag)}, expected 1")
+
+
+@case
+def input_from_nul(machine, simulator):
+    """Standard input from DOS's NUL device, which reads as 00h bytes: the
+    end of that input, "Input past end of file", exit code 1."""
+    machine.run(["C:\\KESTROVA.COM /S < NUL > D:\\OUT.TXT"] +
+                errorlevel_lines("run"))
+    output = machine.read("OUT.TXT").decode("cp437")
+    expect(re.fullmatch(re.escape(PROMPT) + r"\r\nInput past end of file in "
+                        r"module KESTROVA at address [0-9A-F]{4}:[0-9A-F]{4}"
+                        r"\r\n", output), f"the run wrote {output!r}")
+    expect(machine.exit_code("run") == 1, "the exit code is not 1")
+
 
 
 def main():
