@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include "platform/vt/terminal_checks.h"
+
 namespace vt {
 
 namespace {
@@ -34,7 +36,6 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBrightBit = 0x08;
 constexpr uint8_t kLightGreyOnBlack = 0x07;
-constexpr int kMostCells = 255;
 
 int Foreground(uint8_t attribute) {
   return kAnsiOfPc[attribute & 0x07] + ((attribute & kBrightBit) ? 90 : 30);

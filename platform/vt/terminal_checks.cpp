@@ -6,8 +6,6 @@ namespace vt {
 
 namespace {
 
-constexpr int kMostCells = 255;
-
 int Capped(int value) { return value > kMostCells ? kMostCells : value; }
 
 // A row or column of the report, counted from 1, as a BIOS coordinate.

@@ -21,6 +21,7 @@ constexpr int kLeastRows = 24;
 
 // The PC screen drawn on a terminal of `size`. A BIOS keeps rows and
 // columns in a byte, so a larger terminal shows the screen in its top left.
+constexpr int kMostCells = 255;
 struct ScreenSize {
   uint8_t columns;
   uint8_t rows;

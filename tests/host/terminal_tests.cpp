@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,12 @@ class TypedCharacter : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedCharacter, GoesInAsItsCp437ByteOrIsRefusedWithTheBell) {
   const TypedCase& row = GetParam();
+  // An interpreter that writes down each command line it is given.
+  Directory directory;
+  std::string interpreter =
+      directory.Script("interpreter", "printf '%s\\n' \"$2\" >> \"$0.lines\"");
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"});
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
   ASSERT_TRUE(terminal.WaitForText(kPrompt));
   size_t before = terminal.BytesReceived();
   terminal.Type("a" + row.typed + "b");
@@ -164,7 +169,13 @@ TEST_P(TypedCharacter, GoesInAsItsCp437ByteOrIsRefusedWithTheBell) {
   std::string drawn = terminal.Received().substr(before);
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a') > 0, row.bell);
   terminal.Type("\r");
-  EXPECT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  ASSERT_TRUE(terminal.WaitForText("Press a key for system file list..."));
+  // The line is handed on as it was shown.
+  std::ifstream lines(interpreter + ".lines");
+  std::string pause, listing;
+  std::getline(lines, pause);
+  std::getline(lines, listing);
+  EXPECT_EQ(listing, "DIR/A:H/P " + row.line);
   kill(terminal.pid(), SIGTERM);
   EXPECT_EQ(terminal.WaitForExit(), 1);
 }
