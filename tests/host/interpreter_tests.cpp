@@ -100,6 +100,16 @@ std::string OnRun(int run, const std::string& once) {
 }
 std::string OnFirstRun(const std::string& once) { return OnRun(1, once); }
 
+// The last of the nine commands waits for a line, so that the closing text
+// stays on the screen until the test has seen it: an interpreter that never
+// waits would let the final clear come in the same read.
+std::string WaitingAtTheEnd(const std::string& script) {
+  return script +
+         "\ncalls=$(( $(cat \"$0.calls\" 2>/dev/null || echo 0) + 1 ))\n"
+         "echo $calls > \"$0.calls\"\n"
+         "if [ $calls = 9 ]; then head -c1 >/dev/null; fi";
+}
+
 struct LifetimeCase {
   const char* name;
   std::string script;
@@ -125,7 +135,8 @@ class InterpreterLifetime : public ::testing::TestWithParam<LifetimeCase> {};
 TEST_P(InterpreterLifetime, EndsWithTheInterpreterAndLeavesNothing) {
   const LifetimeCase& row = GetParam();
   Directory directory;
-  std::string interpreter = directory.Script("interpreter", row.script);
+  std::string interpreter =
+      directory.Script("interpreter", WaitingAtTheEnd(row.script));
   PtyTerminal terminal;
   terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
   ASSERT_TRUE(terminal.WaitForText(kPrompt));
@@ -134,7 +145,7 @@ TEST_P(InterpreterLifetime, EndsWithTheInterpreterAndLeavesNothing) {
   EXPECT_TRUE(Contains(terminal.Text(), row.shown)) << terminal.Text();
   // A second of a closed terminal costs next to no processor time.
   EXPECT_LT(ProcessorMilliseconds(terminal.pid()), 400);
-  EXPECT_EQ(terminal.PressUntilExit("x"), 0);
+  EXPECT_EQ(terminal.PressUntilExit("\r"), 0);
   EXPECT_FALSE(CommandLineRuns(interpreter));
 }
 
