@@ -6,9 +6,11 @@
 
 namespace platform {
 
-// The most the logic holds at once is about 940 bytes: the tail, the typed
-// directory and two list commands while one replaces the other.
-constexpr size_t kHeapArenaSize = 1280;
+// The most the logic holds at once, headers and rounding included, is 936
+// bytes: a tail of 126 (132), the typed directory of 255 (260) and two list
+// commands of 265 (272 each) while one replaces the other. A key's text
+// comes and goes between them.
+constexpr size_t kHeapArenaSize = 1024;
 constexpr size_t kHeapHeaderSize = 4;
 
 // True when every block header of our own heap is whole.

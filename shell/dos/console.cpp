@@ -19,8 +19,9 @@ namespace {
   return !information.failed && (information.registers.dx & bits) == bits;
 }
 
-// The keystroke that Ctrl-Break leaves in the BIOS buffer; some BIOSes
-// (DOSBox's) never hand it out.
+// The keystroke that Ctrl-Break leaves in the BIOS buffer. It may be gone
+// before we look (DOSBox's device-information call drops it), so int 1Bh,
+// which the BIOS calls for Ctrl-Break, is watched too.
 constexpr uint16_t kControlBreakKey = 0x0000;
 constexpr uint8_t kControlBreakVector = 0x1B;
 

@@ -88,8 +88,8 @@ KeyboardHook:
     pushw %ds
     movw $0x40, %ax
     movw %ax, %ds
-    movw 0x1A, %ax             # the buffer's head becomes its tail
-    movw %ax, 0x1C
+    movw 0x1A, %ax             # the buffer emptied: its tail set to
+    movw %ax, 0x1C             # its head
     popw %ds
     int $0x1B                  # what the BIOS calls on Ctrl-Break
     movw $0x0500, %ax          # int 16h AH=05h: store 0000h
