@@ -28,10 +28,17 @@ for surface in "${surfaces[@]}"; do
   rm -rf "$work"
   mkdir -p "$work/corpus"
   started=$(date +%s)
+  # Inputs a little longer than what the surface holds: a line of 255
+  # characters, a tail of 127 bytes, a character or a word of CP437.
+  case $surface in
+    line_editor) longest=320 ;;
+    command_tail | cp437) longest=256 ;;
+    *) longest=1024 ;;
+  esac
   # Each job runs its share; libFuzzer writes job N's log to fuzz-N.log.
   (cd "$work" &&
     "../../tests/fuzz/fuzz_$surface" -runs=$(((runs + jobs - 1) / jobs)) \
-      -jobs="$jobs" -workers="$jobs" -max_len=1024 \
+      -jobs="$jobs" -workers="$jobs" -max_len="$longest" \
       corpus "../../../tests/fuzz/corpus/$surface" >/dev/null 2>&1) || true
   done_runs=$(cat "$work"/fuzz-*.log |
     awk '/^Done [0-9]+ runs/ { sum += $2 } END { print sum + 0 }')
