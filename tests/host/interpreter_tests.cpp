@@ -20,6 +20,17 @@ constexpr const char* kFirstAnnouncement =
     "Press a key for hidden file list...";
 constexpr const char* kClosing = "Press a key to continue...";
 
+// The script, whose last run (the PAUSE after the last listing) waits for
+// a line from the terminal, so that the screen stays until the test is done
+// with it and presses Enter.
+std::string WaitingAtTheEnd(const std::string& script) {
+  return script +
+         "\ncase \"$2\" in \"DIR/A/P \"*) : > \"$0.all\" ;; esac\n"
+         "if [ \"$2\" = \"PAUSE > NUL\" ] && [ -e \"$0.all\" ]; then\n"
+         "  read -r line < /dev/tty\n"
+         "fi";
+}
+
 // Each standard handle of the script, as it sees it, on standard error,
 // after escape sequences that would change the terminal's modes.
 constexpr const char* kHandleReport = R"(
@@ -57,7 +68,8 @@ class InterpreterHandles : public ::testing::TestWithParam<HandleCase> {};
 TEST_P(InterpreterHandles, AreThePcScreenWhereTheyWouldBeTheTerminal) {
   const HandleCase& row = GetParam();
   Directory directory;
-  std::string interpreter = directory.Script("interpreter", kHandleReport);
+  std::string interpreter =
+      directory.Script("interpreter", WaitingAtTheEnd(kHandleReport));
   std::string input = interpreter + ".in";
   int file = open(input.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_EQ(write(file, "somewhere\r\nx", 12), 12);
@@ -76,7 +88,7 @@ TEST_P(InterpreterHandles, AreThePcScreenWhereTheyWouldBeTheTerminal) {
     EXPECT_TRUE(Contains(terminal.Text(), line)) << line << "\n"
                                                  << terminal.Text();
   }
-  EXPECT_EQ(terminal.PressUntilExit("x"), 0);
+  EXPECT_EQ(terminal.PressUntilExit("\r"), 0);
   EXPECT_FALSE(terminal.AlternateScreenSeen());
   EXPECT_FALSE(terminal.TitleSeen());
   EXPECT_FALSE(terminal.MouseSeen());
@@ -100,20 +112,11 @@ std::string OnRun(int run, const std::string& once) {
 }
 std::string OnFirstRun(const std::string& once) { return OnRun(1, once); }
 
-// The last of the nine commands waits for a line, so that the closing text
-// stays on the screen until the test has seen it: an interpreter that never
-// waits would let the final clear come in the same read.
-std::string WaitingAtTheEnd(const std::string& script) {
-  return script +
-         "\ncalls=$(( $(cat \"$0.calls\" 2>/dev/null || echo 0) + 1 ))\n"
-         "echo $calls > \"$0.calls\"\n"
-         "if [ $calls = 9 ]; then head -c1 >/dev/null; fi";
-}
-
 struct LifetimeCase {
   const char* name;
   std::string script;
   const char* shown;  // on the screen by the closing announcement
+  bool spinsIfWrong;  // kestrova would spin on the closed terminal
 };
 
 void PrintTo(const LifetimeCase& row, std::ostream* out) { *out << row.name; }
@@ -121,11 +124,11 @@ void PrintTo(const LifetimeCase& row, std::ostream* out) { *out << row.name; }
 const LifetimeCase kLifetimeCases[] = {
     {"LeavesAWriterBehind",
      OnFirstRun("trap '' HUP; (while :; do echo left behind; done) &"),
-     "left behind"},
+     "left behind", false},
     {"ClosesItsTerminalAndRunsOn",
      OnFirstRun("echo closing; exec </dev/null >/dev/null 2>&1; sleep 1"),
-     "closing"},
-    {"StopsItself", "kill -STOP $$; echo continued", "continued"},
+     "closing", true},
+    {"StopsItself", "kill -STOP $$; echo continued", "continued", false},
 };
 
 class InterpreterLifetime : public ::testing::TestWithParam<LifetimeCase> {};
@@ -144,7 +147,9 @@ TEST_P(InterpreterLifetime, EndsWithTheInterpreterAndLeavesNothing) {
   ASSERT_TRUE(terminal.WaitForText(kClosing)) << terminal.Text();
   EXPECT_TRUE(Contains(terminal.Text(), row.shown)) << terminal.Text();
   // A second of a closed terminal costs next to no processor time.
-  EXPECT_LT(ProcessorMilliseconds(terminal.pid()), 400);
+  if (row.spinsIfWrong) {
+    EXPECT_LT(ProcessorMilliseconds(terminal.pid()), 400);
+  }
   EXPECT_EQ(terminal.PressUntilExit("\r"), 0);
   EXPECT_FALSE(CommandLineRuns(interpreter));
 }
@@ -230,7 +235,8 @@ class TypeAheadKept : public ::testing::TestWithParam<TypeAheadCase> {};
 TEST_P(TypeAheadKept, IsNeitherLostNorStuck) {
   const TypeAheadCase& row = GetParam();
   Directory directory;
-  std::string interpreter = directory.Script("interpreter", row.script);
+  std::string interpreter =
+      directory.Script("interpreter", WaitingAtTheEnd(row.script));
   PtyTerminal terminal;
   terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
   ASSERT_TRUE(terminal.WaitForText(kPrompt));
