@@ -1,7 +1,7 @@
 // The machine under the services, as BIOS- and DOS-level primitives.
 //
-// Exactly one of platform/dos, platform/host and platform/sim defines these
-// functions; the build picks one at link time. A platform only does what the
+// Exactly one of platform/dos, platform/linux, platform/windows and
+// platform/sim defines these functions; the build picks one at link time. A platform only does what the
 // BIOS or DOS call it stands for does: every rule about wrapping, scrolling the
 // text view, hiding the cursor, editing a line or reporting an error lives in
 // services/.

@@ -45,6 +45,11 @@ void WinePrefix::SetUp() {
   char path[] = "/tmp/kestrova-wine-XXXXXX";
   ASSERT_NE(mkdtemp(path), nullptr);
   prefix = path;
+  // One server for the whole run: a Wine start that meets a server on its
+  // way out (it lingers a few seconds after the last program) can fail.
+  std::string output;
+  host_test::RunWithoutTerminal({kWineServer, "--persistent"}, "", output,
+                                WineEnvironment({}));
   ASSERT_EQ(RunWine({"wineboot", "--init"}), 0);
   std::string installed = DriveC() + "/kestrova";
   ASSERT_EQ(system(("mkdir -p '" + installed + "'").c_str()), 0);
