@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/write_result.h"
+
 namespace platform {
 
 // ---- Video BIOS (interrupt 10h) and text video memory ----------------------
@@ -120,13 +122,7 @@ struct DeviceStatus {
 [[nodiscard]] bool ReadStandardInput(uint8_t& byte, DeviceStatus& status);
 
 // How a write ended when no critical error stopped it.
-enum class WriteResult : uint8_t {
-  kWritten,     // every byte
-  kDiskFull,    // fewer bytes written: the disk (or the quota) is full
-  kIoError,     // the device reported an input/output error
-  kFailed,      // any other failure
-  kPipeClosed,  // nobody reads it any more
-};
+using common::WriteResult;
 // Writes bytes to standard output (DOS handle 1).
 [[nodiscard]] WriteResult WriteStandardOutput(const uint8_t* bytes,
                                               size_t count,

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/byte_view.h"
+#include "common/write_result.h"
 
 namespace shell {
 
@@ -63,13 +64,7 @@ struct Conventions {
 // ---- Standard output and input ------------------------------------------
 
 // How a write to standard output ended.
-enum class WriteResult : uint8_t {
-  kWritten,     // every byte
-  kDiskFull,    // fewer bytes written (DOS), or the disk or quota is full
-  kIoError,     // the device reported an input/output error
-  kFailed,      // any other failure
-  kPipeClosed,  // nobody reads it any more
-};
+using common::WriteResult;
 
 // Writes all the bytes to standard output. The core buffers and calls this
 // with large blocks, and always before it waits for a key. After anything

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "common/posix_write.h"
 #include "platform/linux/machine.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/terminal.h"
@@ -50,13 +51,6 @@ WriteResult WriteOut(int descriptor, const std::string& bytes,
   status = {};
   if (platform_linux::WriteAll(descriptor, bytes)) return WriteResult::kWritten;
   switch (errno) {
-    case ENOSPC:
-    case EDQUOT:
-      return WriteResult::kDiskFull;
-    case EIO:
-      return WriteResult::kIoError;
-    case EPIPE:
-      return WriteResult::kPipeClosed;
     case EROFS:
     case EACCES:
     case EPERM:
@@ -65,7 +59,7 @@ WriteResult WriteOut(int descriptor, const std::string& bytes,
       Fail(status, WriteFailureCode(errno));
       return WriteResult::kWritten;
     default:
-      return WriteResult::kFailed;
+      return common::WriteFailureOf(errno);
   }
 }
 

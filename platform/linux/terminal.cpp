@@ -135,21 +135,4 @@ void Terminal::TakeBack() {
   if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &raw_);
 }
 
-bool WriteAll(int descriptor, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t count =
-        write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) {
-      pollfd ready{descriptor, POLLOUT, 0};
-      poll(&ready, 1, 100);
-      continue;
-    }
-    if (count <= 0) return false;
-    written += size_t(count);
-  }
-  return true;
-}
-
 }  // namespace platform_linux

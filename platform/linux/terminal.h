@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/posix_write.h"
 #include "platform/platform.h"
 #include "platform/vt/terminal_checks.h"
 
@@ -58,8 +59,9 @@ class Terminal {
 
 [[nodiscard]] Terminal& TheTerminal();
 
-// Writes everything to `descriptor`, resuming after interruptions; false on
-// a failure, with errno set.
-[[nodiscard]] bool WriteAll(int descriptor, const std::string& bytes);
+// Writes everything to `descriptor`; false on a failure, with errno set.
+[[nodiscard]] inline bool WriteAll(int descriptor, const std::string& bytes) {
+  return common::WriteAll(descriptor, bytes.data(), bytes.size());
+}
 
 }  // namespace platform_linux

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "common/ascii.h"
+#include "common/posix_write.h"
 #include "common/utf8.h"
 #include "shell/shell_platform.h"
 
@@ -139,25 +140,6 @@ void TakeRestOfKey(uint8_t first) {
   }
 }
 
-// Writes every byte; false with errno set when that failed. A write that
-// takes nothing without an error is taken as a full disk.
-bool WriteAll(int descriptor, ByteView view) {
-  const char* bytes = view.characters();
-  size_t count = view.length();
-  while (count > 0) {
-    const ssize_t written = write(descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes += written;
-    count -= size_t(written);
-  }
-  return true;
-}
-
 // A positive whole number from the environment, or 0.
 unsigned EnvironmentNumber(const char* name) {
   const char* text = std::getenv(name);
@@ -181,21 +163,14 @@ struct winsize TerminalSize() {
 }  // namespace
 
 WriteResult WriteOutput(ByteView bytes) {
-  if (WriteAll(STDOUT_FILENO, bytes)) return WriteResult::kWritten;
-  switch (errno) {
-    case ENOSPC:
-    case EDQUOT:
-      return WriteResult::kDiskFull;
-    case EIO:
-      return WriteResult::kIoError;
-    case EPIPE:
-      return WriteResult::kPipeClosed;
-    default:
-      return WriteResult::kFailed;
-  }
+  return common::WriteAll(STDOUT_FILENO, bytes.characters(), bytes.length())
+             ? WriteResult::kWritten
+             : common::WriteFailureOf(errno);
 }
 
-void WriteError(ByteView bytes) { (void)WriteAll(STDERR_FILENO, bytes); }
+void WriteError(ByteView bytes) {
+  (void)common::WriteAll(STDERR_FILENO, bytes.characters(), bytes.length());
+}
 
 int ReadKey() {
   if (!isatty(STDIN_FILENO)) {
