@@ -1,22 +1,6 @@
-// KCOMMAND.COM's conventions: CR LF, code page 437 names, every "/" word a
-// switch, 8.3 columns, and the drive's volume lines.
-#include "shell/shell_platform.h"
+#include "shell/dos/conventions.h"
 
 namespace shell {
-namespace {
-
-constexpr Conventions kDosConventions = {
-    "\r\n",                              // lineEnding
-    NameEncoding::kCodePage437,          // nameEncoding
-    SlashWords::kAlwaysSwitches,         // slashWords
-    ListingLayout::kShortNameColumns,    // layout
-    VolumeLines::kDriveAndSerialNumber,  // volumeLines
-    "File not found",                    // nothingFound
-    nullptr,                             // quotingHint
-    "Usage: KCOMMAND /C command-line",   // usageLine
-};
-
-}  // namespace
 
 const Conventions& TheConventions() { return kDosConventions; }
 

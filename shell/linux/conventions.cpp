@@ -1,22 +1,6 @@
-// kcommand's conventions on Linux: LF, UTF-8 names, "/home" a path, long
-// names with ISO dates, no drives and so no volume lines.
-#include "shell/shell_platform.h"
+#include "shell/linux/conventions.h"
 
 namespace shell {
-namespace {
-
-constexpr Conventions kLinuxConventions = {
-    "\n",                          // lineEnding
-    NameEncoding::kUtf8,           // nameEncoding
-    SlashWords::kSwitchesOrPaths,  // slashWords
-    ListingLayout::kLongNames,     // layout
-    VolumeLines::kNone,            // volumeLines
-    "File Not Found",              // nothingFound
-    "A name with blanks goes in double quotes: DIR \"my files\"",  // quotingHint
-    "Usage: kcommand /C command-line",                             // usageLine
-};
-
-}  // namespace
 
 const Conventions& TheConventions() { return kLinuxConventions; }
 

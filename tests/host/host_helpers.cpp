@@ -16,6 +16,15 @@ const std::string kPrompt =
 
 std::string Kestrova() { return BuiltProgram("kestrova"); }
 
+bool StartSearch(PtyTerminal& terminal,
+                 const std::vector<std::string>& environment,
+                 const std::string& answer) {
+  terminal.Start({Kestrova(), "/S"}, environment);
+  if (!terminal.WaitForText(kPrompt)) return false;
+  terminal.Type(answer);
+  return true;
+}
+
 Directory::Directory() {
   char path[] = "/tmp/kestrova-dir-XXXXXX";
   path_ = mkdtemp(path);
@@ -51,6 +60,14 @@ std::string Repeat(const std::string& piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
   return text;
+}
+
+std::string Between(const std::string& text, const std::string& from,
+                    const std::string& to) {
+  size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  size_t end = text.find(to, start);
+  return text.substr(start, end == std::string::npos ? end : end - start);
 }
 
 void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {

@@ -16,6 +16,13 @@ extern const std::string kPrompt;
 
 [[nodiscard]] std::string Kestrova();
 
+// Starts `kestrova /S` with `environment` over ours ("COMSPEC=...", or
+// "COMSPEC" for the kcommand beside it), waits for the prompt and types
+// `answer`; false when the prompt never came.
+[[nodiscard]] bool StartSearch(PtyTerminal& terminal,
+                               const std::vector<std::string>& environment,
+                               const std::string& answer);
+
 // A folder holding one entry of each kind, removed afterwards.
 class Directory {
  public:
@@ -35,6 +42,11 @@ class Directory {
 
 [[nodiscard]] bool Contains(const std::string& text, const std::string& part);
 [[nodiscard]] std::string Repeat(const std::string& piece, int times);
+// The text from `from` up to `to` (to the end when `to` is missing); empty
+// when `from` is missing.
+[[nodiscard]] std::string Between(const std::string& text,
+                                  const std::string& from,
+                                  const std::string& to);
 
 // Cooked settings as at start, cursor visible, colours reset.
 void ExpectTerminalGivenBack(const PtyTerminal& terminal);

@@ -19,17 +19,18 @@
 namespace host_test {
 namespace {
 
-// The screen's text from `from` up to `to`.
-std::string Between(const std::string& text, const std::string& from,
-                    const std::string& to) {
-  size_t start = text.find(from);
-  if (start == std::string::npos) return "";
-  size_t end = text.find(to, start);
-  return text.substr(start, end == std::string::npos ? end : end - start);
-}
-
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \n") == std::string::npos;
+}
+
+// The final clear: blank in the terminal's own colours, the cursor at the
+// top left, and the terminal given back.
+void ExpectEndedCleared(const PtyTerminal& terminal) {
+  EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
+  EXPECT_EQ(terminal.Cursor().row, 0);
+  EXPECT_EQ(terminal.Cursor().col, 0);
+  ExpectBlankInDefaultColours(terminal);
+  ExpectTerminalGivenBack(terminal);
 }
 
 // ---- Search mode ------------------------------------------------------------
@@ -59,9 +60,7 @@ constexpr const char* kClosing = "Press a key to continue...";
 TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
   Directory directory;
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC"}, directory.path() + "\r"));
   for (size_t i = 0; i < std::size(kListings); ++i) {
     const Listing& listing = kListings[i];
     ASSERT_TRUE(terminal.WaitForText(listing.announcement)) << terminal.Text();
@@ -82,11 +81,7 @@ TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
   }
   terminal.Type("x");
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
-  EXPECT_EQ(terminal.Cursor().row, 0);
-  EXPECT_EQ(terminal.Cursor().col, 0);
-  ExpectBlankInDefaultColours(terminal);
-  ExpectTerminalGivenBack(terminal);
+  ExpectEndedCleared(terminal);
 }
 
 // ---- The title screen
@@ -101,11 +96,7 @@ TEST(TitleScreen, DrawsTheLayoutInLightGreyAndEndsBlankOnAKey) {
   })) << TitleScreenDifference(terminal);
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
-  EXPECT_EQ(terminal.Cursor().row, 0);
-  EXPECT_EQ(terminal.Cursor().col, 0);
-  ExpectBlankInDefaultColours(terminal);
-  ExpectTerminalGivenBack(terminal);
+  ExpectEndedCleared(terminal);
 }
 
 // ---- Every way out gives the terminal back
@@ -204,9 +195,7 @@ TEST(WaysOut, SignalWhileTheInterpreterRunsEndsItToo) {
   std::string interpreter = directory.path() + "/interpreter";
   ASSERT_EQ(symlink(BuiltProgram("kcommand").c_str(), interpreter.c_str()), 0);
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter}, directory.path() + "\r"));
   ASSERT_TRUE(terminal.WaitForText(kListings[0].announcement));
   ASSERT_TRUE(terminal.WaitUntil([&] { return Running(interpreter); }));
   kill(terminal.pid(), SIGTERM);
@@ -252,9 +241,7 @@ class CannotStart : public ::testing::TestWithParam<Unstartable> {};
 
 TEST_P(CannotStart, ReportsIllegalFunctionCallAfterTheFirstAnnouncement) {
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + GetParam().comspec});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type("somewhere\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + GetParam().comspec}, "somewhere\r"));
   ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
       << terminal.Text();
   std::string screen = terminal.Text();

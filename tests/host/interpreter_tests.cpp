@@ -141,9 +141,7 @@ TEST_P(InterpreterLifetime, EndsWithTheInterpreterAndLeavesNothing) {
   std::string interpreter =
       directory.Script("interpreter", WaitingAtTheEnd(row.script));
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter}, directory.path() + "\r"));
   ASSERT_TRUE(terminal.WaitForText(kClosing)) << terminal.Text();
   EXPECT_TRUE(Contains(terminal.Text(), row.shown)) << terminal.Text();
   // A second of a closed terminal costs next to no processor time.
@@ -170,9 +168,7 @@ TEST_P(NoOrphans, SignalToKestrovaEndsTheInterpreterAndItsGroup) {
       "interpreter",
       "trap '' HUP INT TERM QUIT\necho ignoring\nwhile :; do sleep 1; done");
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter}, directory.path() + "\r"));
   ASSERT_TRUE(terminal.WaitForText("ignoring")) << terminal.Text();
   std::vector<pid_t> children = ChildrenOf(terminal.pid());
   ASSERT_EQ(children.size(), 1u);
@@ -196,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Host, NoOrphans,
 TEST(TypeAhead, IsNotEchoedBeforeTheInterpreterReadsIt) {
   Directory directory;
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\rx");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC"}, directory.path() + "\rx"));
   ASSERT_TRUE(terminal.WaitForText("Press a key for system file list..."))
       << terminal.Text();
   std::string text = terminal.Text();
@@ -238,9 +232,7 @@ TEST_P(TypeAheadKept, IsNeitherLostNorStuck) {
   std::string interpreter =
       directory.Script("interpreter", WaitingAtTheEnd(row.script));
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=" + interpreter});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\rhello\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter}, directory.path() + "\rhello\r"));
   ASSERT_TRUE(terminal.WaitForText(row.shown)) << terminal.Text();
   // A line for every command that reads one.
   EXPECT_EQ(terminal.PressUntilExit("\r"), 0);

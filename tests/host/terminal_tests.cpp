@@ -112,9 +112,7 @@ TEST(Resize, AListingAtItsPageWaitComesBackWhole) {
     directory.Script(".hidden-" + std::to_string(i), "");
   }
   PtyTerminal terminal;
-  terminal.Start({Kestrova(), "/S"}, {"COMSPEC"});
-  ASSERT_TRUE(terminal.WaitForText(kPrompt));
-  terminal.Type(directory.path() + "\r");
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC"}, directory.path() + "\r"));
   ASSERT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
   terminal.Type("x");
   ASSERT_TRUE(terminal.WaitForText("Press any key to continue . . ."));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/dos/conventions.h"
+#include "shell/linux/conventions.h"
 #include "shell/shell_platform.h"
 
 namespace fake_shell {
@@ -21,26 +23,8 @@ struct Entry {
 };
 
 // The conventions that shell/dos and shell/linux supply.
-constexpr shell::Conventions kDosConventions = {
-    "\r\n",
-    shell::NameEncoding::kCodePage437,
-    shell::SlashWords::kAlwaysSwitches,
-    shell::ListingLayout::kShortNameColumns,
-    shell::VolumeLines::kDriveAndSerialNumber,
-    "File not found",
-    nullptr,
-    "Usage: KCOMMAND /C command-line",
-};
-constexpr shell::Conventions kLinuxConventions = {
-    "\n",
-    shell::NameEncoding::kUtf8,
-    shell::SlashWords::kSwitchesOrPaths,
-    shell::ListingLayout::kLongNames,
-    shell::VolumeLines::kNone,
-    "File Not Found",
-    "A name with blanks goes in double quotes: DIR \"my files\"",
-    "Usage: kcommand /C command-line",
-};
+using shell::kDosConventions;
+using shell::kLinuxConventions;
 
 struct Machine {
   shell::Conventions conventions = kLinuxConventions;

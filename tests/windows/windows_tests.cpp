@@ -16,6 +16,7 @@
 namespace windows_test {
 namespace {
 
+using host_test::Between;
 using host_test::Contains;
 using host_test::kPrompt;
 using host_test::PtyTerminal;
@@ -25,15 +26,6 @@ using host_test::TitleScreenDifference;
 constexpr host_test::Colours kLightGreyOnBlack = {-1, -1, false};
 
 const std::string kFiles = "C:\\files";
-
-// The text from `from` up to `to`.
-std::string Between(const std::string& text, const std::string& from,
-                    const std::string& to) {
-  size_t start = text.find(from);
-  if (start == std::string::npos) return "";
-  size_t end = text.find(to, start);
-  return text.substr(start, end == std::string::npos ? end : end - start);
-}
 
 // The text from `from` to the end.
 std::string From(const std::string& text, const std::string& from) {
@@ -73,6 +65,20 @@ void StartGuarded(PtyTerminal& terminal,
   command.insert(command.end(), settings.begin(), settings.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
   StartWine(terminal, command);
+}
+
+// Starts kestrova.exe /S under the guard, with the recorder as its
+// interpreter, which appends each command line it gets to C:\commands.txt;
+// that file's path here.
+std::string StartRecordedSearch(PtyTerminal& terminal) {
+  std::string record = DriveC() + "/commands.txt";
+  std::remove(record.c_str());
+  StartWine(
+      terminal,
+      {Installed("console_guard.exe"), "COMSPEC=" + Installed("recorder.exe"),
+       Installed("kestrova.exe"), "/S"},
+      {"KESTROVA_RECORD=C:\\commands.txt"});
+  return record;
 }
 
 // ---- The title screen -------------------------------------------------------
@@ -116,14 +122,8 @@ class CommandLines : public ::testing::TestWithParam<Typed> {};
 
 TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
   const std::string& directory = GetParam().directory;
-  std::string record = DriveC() + "/commands.txt";
-  std::remove(record.c_str());
   PtyTerminal terminal;
-  StartWine(
-      terminal,
-      {Installed("console_guard.exe"), "COMSPEC=" + Installed("recorder.exe"),
-       Installed("kestrova.exe"), "/S"},
-      {"KESTROVA_RECORD=C:\\commands.txt"});
+  const std::string record = StartRecordedSearch(terminal);
   ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
   Type(terminal, GetParam().keys + "\r");
   ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
@@ -143,14 +143,8 @@ TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
 INSTANTIATE_TEST_SUITE_P(Windows, CommandLines, ::testing::ValuesIn(kTyped));
 
 TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
-  std::string record = DriveC() + "/commands.txt";
-  std::remove(record.c_str());
   PtyTerminal terminal;
-  StartWine(
-      terminal,
-      {Installed("console_guard.exe"), "COMSPEC=" + Installed("recorder.exe"),
-       Installed("kestrova.exe"), "/S"},
-      {"KESTROVA_RECORD=C:\\commands.txt"});
+  const std::string record = StartRecordedSearch(terminal);
   ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
   Type(terminal, "C:\\" + std::string(112, 'x') + "\r");
   ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
