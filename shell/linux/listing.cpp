@@ -36,7 +36,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -95,6 +94,10 @@ struct Listing {
   std::string shownDirectory;  // for the header
   std::string lastPart;        // the pattern or the single entry's name
   bool onFat = false;
+  // Whether entries may carry Samba's attributes: the folder is the current
+  // one and its file system has user extended attributes. Decided before
+  // any entry is examined.
+  bool tryDosAttrib = false;
   bool singleEntryGiven = false;
   size_t dotEntriesGiven = 0;
   std::vector<Examined> batch;  // reused, to kBatchSize
@@ -109,9 +112,6 @@ struct Listing {
   std::optional<Timestamp> convertedTime;
 };
 Listing listing;
-// Cleared by any examining thread that finds the file system without user
-// extended attributes.
-std::atomic<bool> tryDosAttrib{true};
 
 [[nodiscard]] bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' &&
@@ -156,14 +156,10 @@ std::atomic<bool> tryDosAttrib{true};
 // Relative to the listed folder, which is the current one: the kernel
 // looks up one name instead of walking the whole path for every entry.
 [[nodiscard]] std::optional<uint8_t> DosAttribAttributes(const char* name) {
-  if (!tryDosAttrib) return std::nullopt;
+  if (!listing.tryDosAttrib) return std::nullopt;
   uint8_t value[kDosAttribCapacity];
   const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
-  if (length < 0) {
-    // A file system without user extended attributes will not grow them.
-    if (errno == ENOTSUP) tryDosAttrib = false;
-    return std::nullopt;
-  }
+  if (length < 0) return std::nullopt;
   const auto attributes = shell_linux::ParseDosAttrib(value, size_t(length));
   if (!attributes) return std::nullopt;
   return uint8_t(*attributes & kBitsFromDosAttrib);
@@ -330,18 +326,26 @@ void ReadBatch() {
   }
 }
 
-// Makes the listed folder the current one for the extended attributes. A
-// folder that may not be searched gives none of them.
+// Makes the listed folder the current one for the extended attributes;
+// false when it may not be searched, which gives none of them.
 // kcommand runs one command, so a starting folder that cannot be held (it
 // was removed) is not needed again.
-void EnterListedFolder() {
+[[nodiscard]] bool EnterListedFolder() {
   const int starting = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fchdir(listing.directoryDescriptor) != 0) {
-    tryDosAttrib = false;
     if (starting >= 0) close(starting);
-    return;
+    return false;
   }
   listing.startingFolder = starting;
+  return true;
+}
+
+// Asked once, of the folder itself: where its file system has no user
+// extended attributes, none of its entries is asked. A mount point among
+// the entries fails its own lookup alone.
+[[nodiscard]] bool HasUserAttributes(int folder) {
+  return fgetxattr(folder, kDosAttribName, nullptr, 0) >= 0 ||
+         errno != ENOTSUP;
 }
 
 void LeaveListedFolder() {
@@ -371,7 +375,8 @@ void LeaveListedFolder() {
   listing.directoryDescriptor =
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing.directoryDescriptor < 0) return ResultOf(errno);
-  EnterListedFolder();
+  listing.tryDosAttrib = EnterListedFolder() &&
+                        HasUserAttributes(listing.directoryDescriptor);
   char resolved[PATH_MAX];
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
@@ -402,7 +407,6 @@ void LeaveListedFolder() {
 
 OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
-  tryDosAttrib = true;
   const std::string whole =
       path.empty()
           ? std::string(".")

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -272,6 +273,67 @@ TEST_F(KcommandLinuxTest, SambaAttributesOverrideTheNameAndModeRules) {
   EXPECT_EQ(plain.count(".shown-by-samba"), 1u);
   EXPECT_EQ(plain.count("hidden-by-samba"), 0u);
   EXPECT_EQ(plain.count("system-file"), 0u);
+}
+
+// kcommand with the lookups of a file system without user extended
+// attributes in front of it: all of them, or those of `entry` alone.
+struct WithoutUserAttributes {
+  Finished finished;
+  size_t failedLookups;
+};
+
+WithoutUserAttributes RunWithoutUserAttributes(
+    const std::vector<std::string>& arguments, const std::string& record,
+    const char* entry = nullptr) {
+  Start start;
+  start.environment = {{"LD_PRELOAD", NO_USER_ATTRIBUTES_PATH},
+                       {"KESTROVA_XATTR_FAILURES", record},
+                       // kcommand under ASan wants its runtime first.
+                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (entry != nullptr) {
+    start.environment.push_back({"KESTROVA_NO_XATTR_ENTRY", entry});
+  }
+  std::remove(record.c_str());
+  WithoutUserAttributes result{RunKcommand(arguments, start), 0};
+  struct stat status {};
+  if (stat(record.c_str(), &status) == 0) {
+    result.failedLookups = size_t(status.st_size);
+  }
+  std::remove(record.c_str());
+  return result;
+}
+
+// Enough entries to be examined on several threads: still one lookup fails,
+// the folder's own, and the name rules decide.
+TEST_F(KcommandLinuxTest, AFileSystemWithoutUserAttributesIsAskedOnce) {
+  for (int i = 0; i < 5000; ++i) Create("entry-" + std::to_string(i), 0644);
+  const WithoutUserAttributes run = RunWithoutUserAttributes(
+      {"/C", "DIR/A:H " + directory_}, directory_ + ".failures");
+  EXPECT_EQ(run.finished.exitCode, 0) << run.finished.error;
+  EXPECT_EQ(ListedNames(run.finished.output),
+            (std::set<std::string>{".dotfile"}));
+  EXPECT_EQ(run.failedLookups, 1u);
+}
+
+// A mount point of such a file system among entries that carry Samba's
+// attributes costs the others none of theirs.
+TEST_F(KcommandLinuxTest, AMountPointWithoutUserAttributesAffectsOnlyItself) {
+  std::set<std::string> hidden{".dotfile"};
+  ASSERT_EQ(mkdir(Path("mounted").c_str(), 0755), 0);
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = "entry-" + std::to_string(i);
+    Create(name, 0644);
+    if (i % 20 != 0) continue;
+    if (setxattr(Path(name).c_str(), "user.DOSATTRIB", "0x22", 5, 0) != 0) {
+      GTEST_SKIP() << "no user extended attributes on " << directory_;
+    }
+    hidden.insert(name);
+  }
+  const WithoutUserAttributes run = RunWithoutUserAttributes(
+      {"/C", "DIR/A:H " + directory_}, directory_ + ".failures", "mounted");
+  EXPECT_EQ(run.finished.exitCode, 0) << run.finished.error;
+  EXPECT_EQ(ListedNames(run.finished.output), hidden);
+  EXPECT_EQ(run.failedLookups, 1u);
 }
 
 // The names as readdir gives them, "." and ".." left out.
