@@ -375,11 +375,13 @@ void LeaveListedFolder() {
   listing.directoryDescriptor =
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing.directoryDescriptor < 0) return ResultOf(errno);
-  listing.tryDosAttrib = EnterListedFolder() &&
-                        HasUserAttributes(listing.directoryDescriptor);
+  // Resolved before the folder becomes the current one, which would change
+  // what a relative path names.
   char resolved[PATH_MAX];
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
+  listing.tryDosAttrib = EnterListedFolder() &&
+                        HasUserAttributes(listing.directoryDescriptor);
   struct statfs system {};
   listing.onFat = fstatfs(listing.directoryDescriptor, &system) == 0 &&
                   system.f_type == MSDOS_SUPER_MAGIC;

@@ -44,6 +44,7 @@ struct Start {
   std::vector<std::pair<std::string, std::string>> environment;
   int standardOutput = -1;          // in place of the collected output
   bool asUnprivilegedUser = false;  // as root: as nobody, so that modes hold
+  std::string workingDirectory;     // else the test's own
 };
 
 constexpr uid_t kNobody = 65534;
@@ -100,6 +101,10 @@ Finished RunKcommand(const std::vector<std::string>& arguments,
     }
     argv.push_back(nullptr);
     unsetenv("LINES");
+    if (!start.workingDirectory.empty() &&
+        chdir(start.workingDirectory.c_str()) != 0) {
+      _exit(125);
+    }
     for (const auto& [name, value] : start.environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }
@@ -241,6 +246,40 @@ TEST_F(KcommandLinuxTest, NamesThatCouldMoveTheCursorAreShownSafely) {
   EXPECT_EQ(names.count("\xC3\xBCnicode"), 1u);
   EXPECT_EQ(finished.output.find('\x1B'), std::string::npos);
   EXPECT_EQ(finished.output.find('\xFF'), std::string::npos);
+}
+
+struct HeaderCase {
+  const char* line;
+  const char* shown;  // after the folder run from, in the header
+};
+
+// The header names the folder listed in full, also for a relative path,
+// and not a folder of the same name inside it.
+TEST_F(KcommandLinuxTest, TheHeaderNamesARelativePathInFull) {
+  ASSERT_EQ(mkdir(Path("subdir/subdir").c_str(), 0755), 0);
+  Create("subdir/inside", 0644);
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(directory_.c_str(), resolved), nullptr);
+  const std::string full = resolved;
+  const HeaderCase kCases[] = {
+      {"DIR", ""},
+      {"DIR subdir", "/subdir"},
+      {"DIR \"subdir\"", "/subdir"},
+      {"DIR subdir/inside", "/subdir"},
+      {"DIR subdir/ins*", "/subdir"},
+      {"DIR ordinary.txt", ""},
+  };
+  for (const HeaderCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    Start start;
+    start.workingDirectory = directory_;
+    const Finished finished = RunKcommand({"/C", row.line}, start);
+    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(finished.output.rfind(" Directory of " + full + row.shown + "\n",
+                                    0),
+              0u)
+        << finished.output;
+  }
 }
 
 TEST_F(KcommandLinuxTest, APathThatDoesNotExistGetsAClearMessage) {
