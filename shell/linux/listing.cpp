@@ -374,6 +374,13 @@ void LeaveListedFolder() {
                                        ListingHeader& header) {
   listing.directoryDescriptor =
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // One entry is looked up, not read from the folder, so a folder that may
+  // be searched but not read (--x) still shows it.
+  if (listing.directoryDescriptor < 0 && errno == EACCES &&
+      listing.mode == Mode::kSingleEntry) {
+    listing.directoryDescriptor =
+        open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
   if (listing.directoryDescriptor < 0) return ResultOf(errno);
   // Resolved before the folder becomes the current one, which would change
   // what a relative path names.

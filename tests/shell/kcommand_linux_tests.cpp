@@ -481,6 +481,35 @@ TEST_F(KcommandLinuxTest, AnUnsearchableFolderListsItsNames) {
   chmod(locked.c_str(), 0755);
 }
 
+// A folder that may be searched but not read (--x): an entry named in it
+// is looked up, as ls does; only its list of names stays closed.
+TEST_F(KcommandLinuxTest, AnEntryInAnUnreadableFolderMayStillBeListed) {
+  ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
+  const std::string closed = Path("closed");
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  Create("closed/inside.txt", 0644);
+  ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
+  Start start;
+  start.asUnprivilegedUser = true;
+  const Finished named = RunKcommand({"/C", "DIR " + closed + "/inside.txt"},
+                                     start);
+  if (named.exitCode == 126) GTEST_SKIP() << "cannot run as another user";
+  EXPECT_EQ(named.exitCode, 0);
+  EXPECT_EQ(ListedNames(named.output),
+            std::set<std::string>{"inside.txt"}) << named.output;
+  EXPECT_NE(named.output.find(" Directory of " + closed + "\n"),
+            std::string::npos);
+  const Finished missing = RunKcommand({"/C", "DIR " + closed + "/none"},
+                                       start);
+  EXPECT_NE(missing.output.find("\nFile Not Found\n"), std::string::npos)
+      << missing.output;
+  EXPECT_EQ(RunKcommand({"/C", "DIR " + closed}, start).output,
+            "Access denied - " + closed + "\n");
+  EXPECT_EQ(RunKcommand({"/C", "DIR " + closed + "/*"}, start).output,
+            "Access denied - " + closed + "/*\n");
+  chmod(closed.c_str(), 0755);
+}
+
 struct DateCase {
   int64_t seconds;
   const char* shown;  // the date and time columns
