@@ -55,9 +55,13 @@ class RawTerminal {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      // A signal ignored since the start (nohup, a background job) stays
+      // ignored.
+      sigaction(kHandledSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler == SIG_IGN) continue;
       struct sigaction action {};
       action.sa_handler = OnSignal;
-      sigaction(kHandledSignals[i], &action, &previous_[i]);
+      sigaction(kHandledSignals[i], &action, nullptr);
     }
     terminalIsRaw = 1;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) terminalIsRaw = 0;

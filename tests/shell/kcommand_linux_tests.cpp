@@ -637,9 +637,10 @@ class KcommandTerminalTest : public ::testing::Test {
     close(slave_);
   }
 
-  pid_t Start(const std::string& line) {
+  pid_t Start(const std::string& line, int ignoredSignal = 0) {
     const pid_t child = fork();
     if (child == 0) {
+      if (ignoredSignal != 0) signal(ignoredSignal, SIG_IGN);
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, STDIN_FILENO);
@@ -716,6 +717,22 @@ TEST_F(KcommandTerminalTest, SignalsDuringTheWaitPutTheTerminalBack) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber);
+    ExpectTerminalAsFound();
+  }
+}
+
+// A signal that kcommand was started to ignore (under nohup, or in the
+// background of a shell) stays ignored while it waits.
+TEST_F(KcommandTerminalTest, SignalsIgnoredAtStartStayIgnoredDuringTheWait) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signalNumber);
+    const pid_t child = Start("PAUSE > NUL", signalNumber);
+    ASSERT_TRUE(WaitForRawMode());
+    kill(child, signalNumber);
+    ASSERT_EQ(write(master_, "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ExpectTerminalAsFound();
   }
 }
