@@ -17,7 +17,7 @@ constexpr size_t kLongSizeWidth = 19;
 constexpr size_t kLongCountWidth = 10;
 // And of the 8.3 columns:
 //   COMMAND  COM      47845 04-09-91  5:00a
-//   DOS          <DIR>      01-31-24  1:51p
+//   DOS           <DIR>     01-31-24  1:51p
 constexpr size_t kShortBaseWidth = 8;
 constexpr size_t kShortExtensionWidth = 3;
 constexpr size_t kShortSizeWidth = 10;
