@@ -223,6 +223,20 @@ TEST_P(Paging, PausesWhenTheConsoleWindowIsFull) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, Paging, ::testing::Values(25, 40));
 
+// Redirected, names are in the console's code page (437 here), and what it
+// lacks is '?', never a look-alike: a fullwidth backslash must not become
+// a path separator, nor A macron a plain A.
+TEST(Names, RedirectedAreInTheCodePageWithAQuestionMarkForWhatItLacks) {
+  std::string output;
+  ASSERT_EQ(RunWine({Installed("kcommand.exe"), "/C", "DIR", "C:\\names"},
+                    &output),
+            0);
+  EXPECT_TRUE(Contains(output, "  \x82-in.txt\r\n")) << output;
+  EXPECT_TRUE(Contains(output, "  ?-lacked.txt\r\n")) << output;
+  EXPECT_FALSE(Contains(output, "A-lacked.txt")) << output;
+  EXPECT_FALSE(Contains(output, "\\-lacked.txt")) << output;
+}
+
 // ---- Search mode through kcommand.exe, COMSPEC from the registry
 // ---------------
 
