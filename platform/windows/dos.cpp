@@ -154,21 +154,37 @@ class StandardInput {
 
  private:
   void Decode(uint8_t raw) {
-    if (InputCodePage() == CP_UTF8) {
+    UINT codePage = InputCodePage();
+    if (codePage == CP_UTF8) {
       utf8_.Feed(raw, ready_);
       return;
     }
+    // A double-byte code page's lead byte waits for the byte after it, which
+    // may look like ASCII (5Ch, a backslash) but is no character alone.
+    char narrow[2] = {char(raw), 0};
+    int length = 1;
+    if (haveLead_) {
+      narrow[0] = char(lead_);
+      narrow[1] = char(raw);
+      length = 2;
+      haveLead_ = false;
+    } else if (IsDBCSLeadByteEx(codePage, raw)) {
+      lead_ = raw;
+      haveLead_ = true;
+      return;
+    }
     wchar_t wide = 0;
-    char narrow = char(raw);
     uint8_t cp437 = 0;
     // What has no CP437 form is dropped.
-    if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1 &&
+    if (MultiByteToWideChar(codePage, 0, narrow, length, &wide, 1) == 1 &&
         vt::ByteOf(char32_t(wide), cp437)) {
       ready_.push_back(cp437);
     }
   }
 
   vt::InputConverter utf8_;
+  uint8_t lead_ = 0;
+  bool haveLead_ = false;
   std::deque<uint8_t> ready_;
 };
 

@@ -158,6 +158,29 @@ TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
   EXPECT_EQ(ReadWhole(record), Installed("recorder.exe") + " /C PAUSE > NUL\n");
 }
 
+// Redirected input is read in the console's input code page. In a
+// double-byte one (932 here) a character is two bytes, the second of which
+// may look like ASCII: katakana so is 83h 5Ch, and 5Ch is a backslash. Code
+// page 437 lacks it, so the whole character is dropped, never half of it
+// taken as a backslash.
+TEST(CommandLines, ADoubleByteCharacterInRedirectedInputIsTakenWhole) {
+  std::string record = DriveC() + "/commands.txt";
+  std::remove(record.c_str());
+  std::string input = DriveC() + "/typed.txt";
+  std::ofstream(input, std::ios::binary) << "C:\\\x83\x5Cx\r";
+  PtyTerminal terminal;
+  terminal.Start({"/bin/sh", "-c",
+                  "exec /usr/bin/wine 'C:\\kestrova\\console_guard.exe' "
+                  "'COMSPEC=C:\\kestrova\\recorder.exe' CP=932 "
+                  "'C:\\kestrova\\kestrova.exe' /S < '" +
+                      input + "'"},
+                 WineEnvironment({"KESTROVA_RECORD=C:\\commands.txt"}));
+  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  std::string recorded = ReadWhole(record);
+  EXPECT_TRUE(Contains(recorded, " /C DIR/A:H/P C:\\x\n")) << recorded;
+}
+
 // ---- kcommand.exe's attribute filters
 // ------------------------------------------
 
