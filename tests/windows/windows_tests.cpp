@@ -177,6 +177,7 @@ TEST(CommandLines, ADoubleByteCharacterInRedirectedInputIsTakenWhole) {
                  WineEnvironment({"KESTROVA_RECORD=C:\\commands.txt"}));
   ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
   EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found") << terminal.Text();
   std::string recorded = ReadWhole(record);
   EXPECT_TRUE(Contains(recorded, " /C DIR/A:H/P C:\\x\n")) << recorded;
 }
