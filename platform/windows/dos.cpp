@@ -14,6 +14,7 @@
 #include "platform/vt/standard_input.h"
 #include "platform/windows/console.h"
 #include "platform/windows/text.h"
+#include "platform/windows/write.h"
 
 namespace platform {
 
@@ -38,21 +39,6 @@ constexpr ErrorRow kCriticalErrors[] = {
     {ERROR_LOCK_VIOLATION, 0x0E},     // lock violation
 };
 constexpr uint8_t kReadFault = 0x0B;
-
-// The other failures of a write, by what the caller must do.
-//   error                  result
-struct WriteErrorRow {
-  DWORD error;
-  WriteResult result;
-};
-constexpr WriteErrorRow kWriteErrors[] = {
-    {ERROR_DISK_FULL, WriteResult::kDiskFull},
-    {ERROR_HANDLE_DISK_FULL, WriteResult::kDiskFull},
-    {ERROR_IO_DEVICE, WriteResult::kIoError},
-    {ERROR_CRC, WriteResult::kIoError},
-    {ERROR_BROKEN_PIPE, WriteResult::kPipeClosed},
-    {ERROR_NO_DATA, WriteResult::kPipeClosed},
-};
 
 bool breakChecking = true;
 
@@ -90,22 +76,11 @@ WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
   std::wstring wide =
       windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
   std::string text = windows::BytesInCodePage(wide, OutputCodePage());
-  HANDLE out = GetStdHandle(which);
-  for (size_t done = 0; done < text.size();) {
-    DWORD written = 0;
-    if (!WriteFile(out, text.data() + done, DWORD(text.size() - done), &written,
-                   nullptr)) {
-      DWORD error = GetLastError();
-      if (FailCritically(status, error)) return WriteResult::kWritten;
-      for (const WriteErrorRow& row : kWriteErrors) {
-        if (row.error == error) return row.result;
-      }
-      return WriteResult::kFailed;
-    }
-    if (written == 0) return WriteResult::kDiskFull;
-    done += written;
-  }
-  return WriteResult::kWritten;
+  if (windows::WriteAll(GetStdHandle(which), text))
+    return WriteResult::kWritten;
+  DWORD error = GetLastError();
+  if (FailCritically(status, error)) return WriteResult::kWritten;
+  return windows::WriteFailureOf(error);
 }
 
 // The console's own teletype on Kestrova's screen; the text is also kept

@@ -47,13 +47,13 @@ std::string BytesInCodePage(const std::wstring& text, unsigned codePage) {
   bool utf = codePage == CP_UTF8 || codePage == CP_UTF7;
   const char* unknown = utf ? nullptr : "?";
   DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
-  int length = WideCharToMultiByte(codePage, flags, text.data(),
-                                   int(text.size()), nullptr, 0, unknown,
-                                   nullptr);
+  int length =
+      WideCharToMultiByte(codePage, flags, text.data(), int(text.size()),
+                          nullptr, 0, unknown, nullptr);
   if (length <= 0) return Utf8OfWide(text.data(), text.size());
   std::string bytes(size_t(length), '\0');
-  WideCharToMultiByte(codePage, flags, text.data(), int(text.size()),
-                      &bytes[0], length, unknown, nullptr);
+  WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), &bytes[0],
+                      length, unknown, nullptr);
   return bytes;
 }
 

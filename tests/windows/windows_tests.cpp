@@ -3,6 +3,9 @@
 // terminal, starting from a blank screen with the cursor at the top left.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -252,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, Paging, ::testing::Values(25, 40));
 // a path separator, nor A macron a plain A.
 TEST(Names, RedirectedAreInTheCodePageWithAQuestionMarkForWhatItLacks) {
   std::string output;
-  ASSERT_EQ(RunWine({Installed("kcommand.exe"), "/C", "DIR", "C:\\names"},
-                    &output),
-            0);
+  ASSERT_EQ(
+      RunWine({Installed("kcommand.exe"), "/C", "DIR", "C:\\names"}, &output),
+      0);
   EXPECT_TRUE(Contains(output, "  \x82-in.txt\r\n")) << output;
   EXPECT_TRUE(Contains(output, "  ?-lacked.txt\r\n")) << output;
   EXPECT_FALSE(Contains(output, "A-lacked.txt")) << output;
@@ -343,6 +346,55 @@ TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
   EXPECT_TRUE(Contains(hidden, "hidden.txt")) << written;
   EXPECT_FALSE(Contains(hidden, "system.txt")) << written;
   EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
+}
+
+// ---- A standard output that fails
+// -----------------------------------------------
+
+// A full disk is reported on standard error; a pipe that nobody reads any
+// more ends the run quietly. Either way the exit code is 1.
+TEST(StandardOutput, FailingEndsTheRunWithExitCode1) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> program;
+    bool closedPipe;  // else /dev/full
+    const char* reported;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"kestrova into a full disk", {Installed("kestrova.exe")}, false,
+       "Disk full in module KESTROVA at address "},
+      {"kestrova into a closed pipe", {Installed("kestrova.exe")}, true, ""},
+      {"kcommand into a full disk",
+       {Installed("kcommand.exe"), "/C", "DIR", kFiles}, false, "Disk full"},
+      {"kcommand into a closed pipe",
+       {Installed("kcommand.exe"), "/C", "DIR", kFiles}, true, ""},
+  };
+  // clang-format on
+  for (const Case& each : cases) {
+    int output = -1;
+    int pipeEnds[2] = {-1, -1};
+    if (each.closedPipe) {
+      ASSERT_EQ(pipe(pipeEnds), 0);
+      close(pipeEnds[0]);
+      output = pipeEnds[1];
+    } else {
+      output = open("/dev/full", O_WRONLY);
+    }
+    std::vector<std::string> command = {"/usr/bin/wine"};
+    command.insert(command.end(), each.program.begin(), each.program.end());
+    std::string errors;
+    EXPECT_EQ(host_test::RunDetached(command, "x", output, errors,
+                                     WineEnvironment({})),
+              1)
+        << each.name;
+    close(output);
+    if (*each.reported == 0) {
+      EXPECT_EQ(errors, "") << each.name;
+    } else {
+      EXPECT_TRUE(Contains(errors, each.reported)) << each.name << errors;
+    }
+  }
 }
 
 // ---- Every way out leaves the console as found
