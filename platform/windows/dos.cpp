@@ -135,26 +135,34 @@ class StandardInput {
       return;
     }
     // A double-byte code page's lead byte waits for the byte after it, which
-    // may look like ASCII (5Ch, a backslash) but is no character alone.
-    char narrow[2] = {char(raw), 0};
-    int length = 1;
+    // may look like ASCII (5Ch, a backslash) but is no character alone. A
+    // byte that cannot follow the lead (CR, 00h) is one of its own, and the
+    // lead is dropped.
+    wchar_t wide = 0;
     if (haveLead_) {
-      narrow[0] = char(lead_);
-      narrow[1] = char(raw);
-      length = 2;
       haveLead_ = false;
-    } else if (IsDBCSLeadByteEx(codePage, raw)) {
+      const char pair[2] = {char(lead_), char(raw)};
+      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair, 2, &wide,
+                              1) == 1) {
+        Push(wide);
+        return;
+      }
+    }
+    if (IsDBCSLeadByteEx(codePage, raw)) {
       lead_ = raw;
       haveLead_ = true;
       return;
     }
-    wchar_t wide = 0;
-    uint8_t cp437 = 0;
-    // What has no CP437 form is dropped.
-    if (MultiByteToWideChar(codePage, 0, narrow, length, &wide, 1) == 1 &&
-        vt::ByteOf(char32_t(wide), cp437)) {
-      ready_.push_back(cp437);
+    const char narrow = char(raw);
+    if (MultiByteToWideChar(codePage, 0, &narrow, 1, &wide, 1) == 1) {
+      Push(wide);
     }
+  }
+
+  // What has no CP437 form is dropped.
+  void Push(wchar_t wide) {
+    uint8_t cp437 = 0;
+    if (vt::ByteOf(char32_t(wide), cp437)) ready_.push_back(cp437);
   }
 
   vt::InputConverter utf8_;

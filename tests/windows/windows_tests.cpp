@@ -165,12 +165,13 @@ TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
 // double-byte one (932 here) a character is two bytes, the second of which
 // may look like ASCII: katakana so is 83h 5Ch, and 5Ch is a backslash. Code
 // page 437 lacks it, so the whole character is dropped, never half of it
-// taken as a backslash.
+// taken as a backslash. A lead byte that no second byte follows (here the
+// CR) is dropped alone, and the CR still ends the line.
 TEST(CommandLines, ADoubleByteCharacterInRedirectedInputIsTakenWhole) {
   std::string record = DriveC() + "/commands.txt";
   std::remove(record.c_str());
   std::string input = DriveC() + "/typed.txt";
-  std::ofstream(input, std::ios::binary) << "C:\\\x83\x5Cx\r";
+  std::ofstream(input, std::ios::binary) << "C:\\\x83\x5Cx\x83\r";
   PtyTerminal terminal;
   terminal.Start({"/bin/sh", "-c",
                   "exec /usr/bin/wine 'C:\\kestrova\\console_guard.exe' "
