@@ -14,6 +14,7 @@
 #include "platform/vt/standard_input.h"
 #include "platform/windows/console.h"
 #include "platform/windows/text.h"
+#include "platform/windows/write.h"
 
 namespace platform {
 
@@ -38,21 +39,6 @@ constexpr ErrorRow kCriticalErrors[] = {
     {ERROR_LOCK_VIOLATION, 0x0E},     // lock violation
 };
 constexpr uint8_t kReadFault = 0x0B;
-
-// The other failures of a write, by what the caller must do.
-//   error                  result
-struct WriteErrorRow {
-  DWORD error;
-  WriteResult result;
-};
-constexpr WriteErrorRow kWriteErrors[] = {
-    {ERROR_DISK_FULL, WriteResult::kDiskFull},
-    {ERROR_HANDLE_DISK_FULL, WriteResult::kDiskFull},
-    {ERROR_IO_DEVICE, WriteResult::kIoError},
-    {ERROR_CRC, WriteResult::kIoError},
-    {ERROR_BROKEN_PIPE, WriteResult::kPipeClosed},
-    {ERROR_NO_DATA, WriteResult::kPipeClosed},
-};
 
 bool breakChecking = true;
 
@@ -90,22 +76,11 @@ WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
   std::wstring wide =
       windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
   std::string text = windows::BytesInCodePage(wide, OutputCodePage());
-  HANDLE out = GetStdHandle(which);
-  for (size_t done = 0; done < text.size();) {
-    DWORD written = 0;
-    if (!WriteFile(out, text.data() + done, DWORD(text.size() - done), &written,
-                   nullptr)) {
-      DWORD error = GetLastError();
-      if (FailCritically(status, error)) return WriteResult::kWritten;
-      for (const WriteErrorRow& row : kWriteErrors) {
-        if (row.error == error) return row.result;
-      }
-      return WriteResult::kFailed;
-    }
-    if (written == 0) return WriteResult::kDiskFull;
-    done += written;
-  }
-  return WriteResult::kWritten;
+  if (windows::WriteAll(GetStdHandle(which), text))
+    return WriteResult::kWritten;
+  DWORD error = GetLastError();
+  if (FailCritically(status, error)) return WriteResult::kWritten;
+  return windows::WriteFailureOf(error);
 }
 
 // The console's own teletype on Kestrova's screen; the text is also kept
@@ -154,21 +129,45 @@ class StandardInput {
 
  private:
   void Decode(uint8_t raw) {
-    if (InputCodePage() == CP_UTF8) {
+    UINT codePage = InputCodePage();
+    if (codePage == CP_UTF8) {
       utf8_.Feed(raw, ready_);
       return;
     }
+    // A double-byte code page's lead byte waits for the byte after it, which
+    // may look like ASCII (5Ch, a backslash) but is no character alone. A
+    // byte that cannot follow the lead (CR, 00h) is one of its own, and the
+    // lead is dropped.
     wchar_t wide = 0;
-    char narrow = char(raw);
-    uint8_t cp437 = 0;
-    // What has no CP437 form is dropped.
-    if (MultiByteToWideChar(InputCodePage(), 0, &narrow, 1, &wide, 1) == 1 &&
-        vt::ByteOf(char32_t(wide), cp437)) {
-      ready_.push_back(cp437);
+    if (haveLead_) {
+      haveLead_ = false;
+      const char pair[2] = {char(lead_), char(raw)};
+      if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair, 2, &wide,
+                              1) == 1) {
+        Push(wide);
+        return;
+      }
+    }
+    if (IsDBCSLeadByteEx(codePage, raw)) {
+      lead_ = raw;
+      haveLead_ = true;
+      return;
+    }
+    const char narrow = char(raw);
+    if (MultiByteToWideChar(codePage, 0, &narrow, 1, &wide, 1) == 1) {
+      Push(wide);
     }
   }
 
+  // What has no CP437 form is dropped.
+  void Push(wchar_t wide) {
+    uint8_t cp437 = 0;
+    if (vt::ByteOf(char32_t(wide), cp437)) ready_.push_back(cp437);
+  }
+
   vt::InputConverter utf8_;
+  uint8_t lead_ = 0;
+  bool haveLead_ = false;
   std::deque<uint8_t> ready_;
 };
 

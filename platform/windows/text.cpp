@@ -41,14 +41,18 @@ std::string Utf8OfWide(const wchar_t* text, size_t count) {
 
 std::string BytesInCodePage(const std::wstring& text, unsigned codePage) {
   if (text.empty()) return {};
-  // The UTF code pages take no default character.
+  // The UTF code pages take no default character and no flags. Elsewhere a
+  // missing character is '?', never a look-alike (A macron as A, a fullwidth
+  // backslash as a path separator).
   bool utf = codePage == CP_UTF8 || codePage == CP_UTF7;
   const char* unknown = utf ? nullptr : "?";
-  int length = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()),
-                                   nullptr, 0, unknown, nullptr);
+  DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+  int length =
+      WideCharToMultiByte(codePage, flags, text.data(), int(text.size()),
+                          nullptr, 0, unknown, nullptr);
   if (length <= 0) return Utf8OfWide(text.data(), text.size());
   std::string bytes(size_t(length), '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &bytes[0],
+  WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), &bytes[0],
                       length, unknown, nullptr);
   return bytes;
 }

@@ -20,7 +20,7 @@ enum class LineEnds { kGlyphs, kKept };
 [[nodiscard]] std::string Utf8OfWide(const wchar_t* text, size_t count);
 
 // The bytes of `text` in the console code page `codePage`; what the code
-// page lacks becomes '?'.
+// page lacks becomes '?', with no look-alike put in its place.
 [[nodiscard]] std::string BytesInCodePage(const std::wstring& text,
                                           unsigned codePage);
 

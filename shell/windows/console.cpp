@@ -13,6 +13,7 @@
 
 #include "common/utf8.h"
 #include "platform/windows/text.h"
+#include "platform/windows/write.h"
 #include "shell/shell_platform.h"
 
 namespace shell {
@@ -51,33 +52,10 @@ class Writer {
     return text;
   }
 
-  static WriteResult ResultOf(DWORD error) {
-    switch (error) {
-      case ERROR_DISK_FULL:
-      case ERROR_HANDLE_DISK_FULL:
-        return WriteResult::kDiskFull;
-      case ERROR_IO_DEVICE:
-      case ERROR_CRC:
-        return WriteResult::kIoError;
-      case ERROR_BROKEN_PIPE:
-      case ERROR_NO_DATA:
-        return WriteResult::kPipeClosed;
-      default:
-        return WriteResult::kFailed;
-    }
-  }
-
   static WriteResult WriteBytes(HANDLE handle, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-      DWORD written = 0;
-      if (!WriteFile(handle, bytes.data() + done, DWORD(bytes.size() - done),
-                     &written, nullptr)) {
-        return ResultOf(GetLastError());
-      }
-      if (written == 0) return WriteResult::kDiskFull;
-      done += written;
-    }
-    return WriteResult::kWritten;
+    return windows::WriteAll(handle, bytes)
+               ? WriteResult::kWritten
+               : windows::WriteFailureOf(GetLastError());
   }
 
   static WriteResult WriteToConsole(HANDLE handle, const std::wstring& text) {

@@ -3,6 +3,9 @@
 // terminal, starting from a blank screen with the cursor at the top left.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,6 +161,31 @@ TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
   EXPECT_EQ(ReadWhole(record), Installed("recorder.exe") + " /C PAUSE > NUL\n");
 }
 
+// Redirected input is read in the console's input code page. In a
+// double-byte one (932 here) a character is two bytes, the second of which
+// may look like ASCII: katakana so is 83h 5Ch, and 5Ch is a backslash. Code
+// page 437 lacks it, so the whole character is dropped, never half of it
+// taken as a backslash. A lead byte that no second byte follows (here the
+// CR) is dropped alone, and the CR still ends the line.
+TEST(CommandLines, ADoubleByteCharacterInRedirectedInputIsTakenWhole) {
+  std::string record = DriveC() + "/commands.txt";
+  std::remove(record.c_str());
+  std::string input = DriveC() + "/typed.txt";
+  std::ofstream(input, std::ios::binary) << "C:\\\x83\x5Cx\x83\r";
+  PtyTerminal terminal;
+  terminal.Start({"/bin/sh", "-c",
+                  "exec /usr/bin/wine 'C:\\kestrova\\console_guard.exe' "
+                  "'COMSPEC=C:\\kestrova\\recorder.exe' CP=932 "
+                  "'C:\\kestrova\\kestrova.exe' /S < '" +
+                      input + "'"},
+                 WineEnvironment({"KESTROVA_RECORD=C:\\commands.txt"}));
+  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found") << terminal.Text();
+  std::string recorded = ReadWhole(record);
+  EXPECT_TRUE(Contains(recorded, " /C DIR/A:H/P C:\\x\n")) << recorded;
+}
+
 // ---- kcommand.exe's attribute filters
 // ------------------------------------------
 
@@ -222,6 +250,20 @@ TEST_P(Paging, PausesWhenTheConsoleWindowIsFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Paging, ::testing::Values(25, 40));
+
+// Redirected, names are in the console's code page (437 here), and what it
+// lacks is '?', never a look-alike: a fullwidth backslash must not become
+// a path separator, nor A macron a plain A.
+TEST(Names, RedirectedAreInTheCodePageWithAQuestionMarkForWhatItLacks) {
+  std::string output;
+  ASSERT_EQ(
+      RunWine({Installed("kcommand.exe"), "/C", "DIR", "C:\\names"}, &output),
+      0);
+  EXPECT_TRUE(Contains(output, "  \x82-in.txt\r\n")) << output;
+  EXPECT_TRUE(Contains(output, "  ?-lacked.txt\r\n")) << output;
+  EXPECT_FALSE(Contains(output, "A-lacked.txt")) << output;
+  EXPECT_FALSE(Contains(output, "\\-lacked.txt")) << output;
+}
 
 // ---- Search mode through kcommand.exe, COMSPEC from the registry
 // ---------------
@@ -305,6 +347,55 @@ TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
   EXPECT_TRUE(Contains(hidden, "hidden.txt")) << written;
   EXPECT_FALSE(Contains(hidden, "system.txt")) << written;
   EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
+}
+
+// ---- A standard output that fails
+// -----------------------------------------------
+
+// A full disk is reported on standard error; a pipe that nobody reads any
+// more ends the run quietly. Either way the exit code is 1.
+TEST(StandardOutput, FailingEndsTheRunWithExitCode1) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> program;
+    bool closedPipe;  // else /dev/full
+    const char* reported;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"kestrova into a full disk", {Installed("kestrova.exe")}, false,
+       "Disk full in module KESTROVA at address "},
+      {"kestrova into a closed pipe", {Installed("kestrova.exe")}, true, ""},
+      {"kcommand into a full disk",
+       {Installed("kcommand.exe"), "/C", "DIR", kFiles}, false, "Disk full"},
+      {"kcommand into a closed pipe",
+       {Installed("kcommand.exe"), "/C", "DIR", kFiles}, true, ""},
+  };
+  // clang-format on
+  for (const Case& each : cases) {
+    int output = -1;
+    int pipeEnds[2] = {-1, -1};
+    if (each.closedPipe) {
+      ASSERT_EQ(pipe(pipeEnds), 0);
+      close(pipeEnds[0]);
+      output = pipeEnds[1];
+    } else {
+      output = open("/dev/full", O_WRONLY);
+    }
+    std::vector<std::string> command = {"/usr/bin/wine"};
+    command.insert(command.end(), each.program.begin(), each.program.end());
+    std::string errors;
+    EXPECT_EQ(host_test::RunDetached(command, "x", output, errors,
+                                     WineEnvironment({})),
+              1)
+        << each.name;
+    close(output);
+    if (*each.reported == 0) {
+      EXPECT_EQ(errors, "") << each.name;
+    } else {
+      EXPECT_TRUE(Contains(errors, each.reported)) << each.name << errors;
+    }
+  }
 }
 
 // ---- Every way out leaves the console as found

@@ -75,6 +75,9 @@ void WinePrefix::MakeFiles() {
   for (int i = 0; i < kManyFiles; ++i) {
     std::ofstream(many + "/file" + std::to_string(i) + ".txt") << i;
   }
+  std::string names = DriveC() + "/names";
+  ASSERT_EQ(system(("mkdir -p '" + names + "'").c_str()), 0);
+  for (const char* name : kNames) std::ofstream(names + "/" + name) << name;
   // One Wine start for the three marks.
   std::string output;
   ASSERT_EQ(RunWine({"cmd", "/c",

@@ -4,7 +4,7 @@
 // not from the Linux environment), and C:\files holding one entry of each
 // kind: hidden.txt (attrib +h), system.txt (+s), readonly.txt (+r),
 // "plain name.txt" and the folder sub; and C:\many, holding kManyFiles
-// files, more than a screen shows.
+// files, more than a screen shows; and C:\names, holding kNames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,10 @@
 namespace windows_test {
 
 constexpr int kManyFiles = 60;
+// Names in UTF-8: one that code page 437 has (e acute), and two that it
+// lacks but would take a look-alike for (A macron, a fullwidth backslash).
+constexpr const char* kNames[] = {"\xC3\xA9-in.txt", "\xC4\x80-lacked.txt",
+                                  "\xEF\xBC\xBC-lacked.txt"};
 
 // Makes the prefix before the first case and removes it after the last.
 class WinePrefix : public ::testing::Environment {

@@ -1,13 +1,13 @@
 // Runs a program on this console and tells whether it left the console as
 // found:
-//   console_guard [COMSPEC=value] program [arguments]
+//   console_guard [COMSPEC=value] [CP=number] program [arguments]
 // It first gives the console a state of its own (text and colours, cursor
 // size, code pages, input mode), notes all of it, runs the program sharing
 // the console, and then writes on the active buffer "console as found" or
 // "console changed:" with each part that differs. Text that the program
 // added at the cursor (an error report kept for the user) is no change of
 // what was found: that is "console as found, text added". Its exit code is
-// the program's.
+// the program's. CP= gives the console another code page than 850.
 #include <windows.h>
 
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr WORD kGuardColours = 0x1E;
 constexpr DWORD kGuardCursorSize = 57;
-constexpr UINT kGuardCodePage = 850;
+UINT guardCodePage = 850;
 constexpr DWORD kGuardInputMode =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
@@ -66,8 +66,8 @@ void Prepare() {
   SetConsoleTextAttribute(screen, kGuardColours);
   CONSOLE_CURSOR_INFO cursor{kGuardCursorSize, TRUE};
   SetConsoleCursorInfo(screen, &cursor);
-  SetConsoleCP(kGuardCodePage);
-  SetConsoleOutputCP(kGuardCodePage);
+  SetConsoleCP(guardCodePage);
+  SetConsoleOutputCP(guardCodePage);
   SetConsoleMode(keyboard, kGuardInputMode);
   const wchar_t kText[] = L"The user's own line.\r\n";
   DWORD written = 0;
@@ -155,6 +155,10 @@ int main() {
     while (*end != 0 && *end != L' ') ++end;
     std::wstring value(rest + 8, end);
     SetEnvironmentVariableW(L"COMSPEC", value.c_str());
+    rest = SkipWord(rest);
+  }
+  if (wcsncmp(rest, L"CP=", 3) == 0) {
+    guardCodePage = UINT(wcstoul(rest + 3, nullptr, 10));
     rest = SkipWord(rest);
   }
   Prepare();
