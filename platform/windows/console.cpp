@@ -117,8 +117,10 @@ Taken Console::Take() {
   inputCodePageFound_ = GetConsoleCP();
   outputCodePageFound_ = GetConsoleOutputCP();
   if (!MakeScreen(found)) {
+    // Nothing is given back without our own screen, so nothing is changed.
     userScreen_ = nullptr;
     screen_ = nullptr;
+    haveInputMode_ = false;
     return Taken::kNoConsole;
   }
   UseOwnInputMode();

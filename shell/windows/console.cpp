@@ -97,11 +97,19 @@ bool IsKeyPress(const INPUT_RECORD& event) {
 
 // With processed input off Windows sends Ctrl-C as a key; Wine's console on
 // a terminal sends the control event instead, which is taken as the key.
+// The key wait's input and the mode it found there, set before its
+// handler is, so that Ctrl-Break, which ends the process, leaves the
+// console as found.
 std::atomic<bool> controlCPressed{false};
+HANDLE keyWaitInput = nullptr;
+DWORD keyWaitModeFound = 0;
 BOOL WINAPI TakeControlC(DWORD event) {
-  if (event != CTRL_C_EVENT) return FALSE;
-  controlCPressed = true;
-  return TRUE;
+  if (event == CTRL_C_EVENT) {
+    controlCPressed = true;
+    return TRUE;
+  }
+  SetConsoleMode(keyWaitInput, keyWaitModeFound);
+  return FALSE;
 }
 constexpr int kControlC = 0x03;
 constexpr DWORD kKeyWaitMilliseconds = 50;
@@ -109,8 +117,13 @@ constexpr DWORD kKeyWaitMilliseconds = 50;
 int ReadConsoleKey(HANDLE input) {
   DWORD found = 0;
   GetConsoleMode(input, &found);
+  keyWaitInput = input;
+  keyWaitModeFound = found;
+  // Keys as key events: with virtual-terminal input an arrow would come as
+  // ESC [ A, and the ESC alone would end the wait.
   SetConsoleMode(input, found & ~DWORD(ENABLE_PROCESSED_INPUT |
-                                       ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+                                       ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                       ENABLE_VIRTUAL_TERMINAL_INPUT));
   SetConsoleCtrlHandler(TakeControlC, TRUE);
   int key = kEndOfInput;
   while (key == kEndOfInput) {
