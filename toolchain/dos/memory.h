@@ -1,6 +1,7 @@
 // Memory outside our own segment (through FS, which gcc never uses), the
 // interrupt vector table, and DOS's memory blocks.
 //
+//   int 21h AH=35h  get interrupt vector
 //   int 21h AH=4Ah  resize memory block
 //   int 21h AH=52h  list of lists (first memory control block)
 #pragma once
@@ -72,6 +73,16 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
       : "r"(0), "b"(uint16_t(vector * 4))
       : "memory");
   return handler;
+}
+
+// int 21h AH=35h: vector AL as DOS gives it (ES:BX). The programs read the
+// table themselves; this is for a test helper that checks them.
+[[nodiscard, gnu::always_inline]] inline FarPointer AskDosForVector(
+    uint8_t vector) {
+  uint16_t es = 0;
+  uint16_t bx = CallDos({uint16_t(0x3500 | vector), 0, 0, 0}, es, 0)
+                    .registers.bx;
+  return {bx, es};
 }
 
 // With interrupts off, so that no interrupt finds half a vector.
