@@ -64,12 +64,13 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // ---- The interrupt vector table at 0000:0000 -------------------------------
 
 // Read and written in place, as DOS's own int 21h AH=35h and AH=25h do:
-// four bytes a vector, offset then segment.
+// four bytes a vector, offset then segment. The offset is written before
+// BX is read again, so it must not be given BX (early clobber).
 [[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
   FarPointer handler;
   asm volatile(
       "movw %w2, %%fs\n\tmovw %%fs:(%%bx), %0\n\tmovw %%fs:2(%%bx), %1"
-      : "=r"(handler.offset), "=r"(handler.segment)
+      : "=&r"(handler.offset), "=r"(handler.segment)
       : "r"(0), "b"(uint16_t(vector * 4))
       : "memory");
   return handler;
