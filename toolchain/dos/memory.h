@@ -49,12 +49,14 @@ namespace dos {
                                                      const uint8_t* bytes,
                                                      uint16_t count,
                                                      uint8_t high) {
+  // AX is changed: lodsb loads each byte into AL.
+  uint16_t cell = uint16_t(high << 8);
   asm volatile(
       "pushw %%es\n\tmovw %[segment], %%es\n\tjcxz 2f\n"
       "1:\tlodsb\n\tstosw\n\tloop 1b\n"
       "2:\tpopw %%es"
-      : "+S"(bytes), "+D"(offset), "+c"(count)
-      : [segment] "r"(segment), "a"(uint16_t(high << 8))
+      : "+S"(bytes), "+D"(offset), "+c"(count), "+a"(cell)
+      : [segment] "r"(segment)
       : "memory");
 }
 
