@@ -263,8 +263,8 @@ def search_mode_listings(machine, simulator):
 @case
 def kcommand_dir(machine, simulator):
     """KCOMMAND on its own: the classic layout, every /A filter, a plain
-    DIR without hidden and system entries, File not found, a drive that
-    does not exist, and PAUSE."""
+    DIR without hidden and system entries, File not found, drives that
+    do not exist, and PAUSE."""
     machine.put("KEYS.TXT", b"x")
     rows = [("PLAIN", "DIR C:\\DATA", "plain"),
             ("HID", "DIR /A:H C:\\DATA", "h"),
@@ -274,7 +274,10 @@ def kcommand_dir(machine, simulator):
             ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none"),
             ("LABEL", "DIR D:\\KEYS.TXT", "label"),
             ("UP", "DIR DATA\\..\\DATA\\.\\..", "up"),
-            ("QDRIVE", "DIR Q:\\", "invalid drive")]
+            ("QDRIVE", "DIR Q:\\", "invalid drive"),
+            # "@" is the drive before A:, which DOS's drive 0 (the current
+            # drive) would stand for.
+            ("ATDRV", "DIR @:\\", "invalid drive")]
     commands = []
     for tag, line, _ in rows:
         commands.append(f"C:\\KCOMMAND.COM /C {line} > D:\\{tag}.TXT")
