@@ -476,33 +476,35 @@ def symbol_range(name):
     raise Failure(f"{name} is not in {elf}")
 
 
-# DOS version set with VER SET, and what the title screen run writes to a
+# DOS version set with VER SET, the program run, and what it writes to a
 # redirected standard output.
-#   major minor  output                                    exit code
+#   major minor  command                          output         exit code
 DOS_VERSIONS = [
-    (2, 0, b"\r\nRequires DOS 2.10 or later\r\n", 1),
-    (1, 0, b"", None),
+    (2, 0, "C:\\KESTROVA.COM", b"\r\nRequires DOS 2.10 or later\r\n", 1),
+    (1, 0, "C:\\KESTROVA.COM", b"", None),
+    (1, 0, "C:\\KCOMMAND.COM /C DIR C:\\DATA", b"", None),
 ]
 
 
 @case
 def dos_versions(machine, simulator):
-    """DOS 2.0 refuses to run between two new lines; DOS 1.0 ends at once
-    with nothing printed."""
+    """DOS 2.0 refuses to run KESTROVA.COM between two new lines; on DOS
+    1.0, which knows no handles and no exit code, both programs end at
+    once with nothing printed."""
     commands = []
-    for index, (major, minor, _, _) in enumerate(DOS_VERSIONS):
+    for index, (major, minor, command, _, _) in enumerate(DOS_VERSIONS):
         commands += [f"ver set {major} {minor}",
-                     f"C:\\KESTROVA.COM > D:\\V{index}.TXT"]
+                     f"{command} > D:\\V{index}.TXT"]
         commands += errorlevel_lines(str(index))
     commands.append("ver set 5 0")
     machine.run(commands)
-    for index, (major, minor, want, code) in enumerate(DOS_VERSIONS):
+    for index, (major, minor, command, want, code) in enumerate(DOS_VERSIONS):
         got = machine.read(f"V{index}.TXT")
-        expect(got == want, f"DOS {major}.{minor}: printed {got!r}, "
-                            f"expected {want!r}")
+        expect(got == want, f"DOS {major}.{minor}, {command}: printed "
+                            f"{got!r}, expected {want!r}")
         if code is not None:
             expect(machine.exit_code(str(index)) == code,
-                   f"DOS {major}.{minor}: exit code not {code}")
+                   f"DOS {major}.{minor}, {command}: exit code not {code}")
 
 
 # How each run of the state case ends, and what it types ahead.
