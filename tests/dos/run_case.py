@@ -385,6 +385,7 @@ VIDEO_MODES = [
     (2, None, 80, 25, 3),
     (3, 43, 80, 43, 3),
     (3, 50, 80, 50, 3),
+    (2, 50, 80, 50, 3),  # colour switched on keeps the 50 rows
 ]
 
 
