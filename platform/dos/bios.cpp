@@ -51,10 +51,12 @@ VideoState GetVideoState() {
           dos::ScreenRows()};
 }
 
-// The mode found at start comes back with the rows it had: a child may have
-// left another mode, and 43 or 50 rows need the 8x8 font again.
+// A mode set keeps the rows in force, where a BIOS mode set alone would
+// give 25 (colour switched on at 50 rows stays at 50). The mode found at
+// start comes back with the rows it had: a child may have left another
+// mode, and 43 or 50 rows need the 8x8 font again.
 void SetVideoMode(uint8_t mode) {
-  dos::SetTextMode(mode, mode == found.mode ? found.rows : 0);
+  dos::SetTextMode(mode, mode == found.mode ? found.rows : dos::ScreenRows());
 }
 
 CursorPosition GetCursorPosition() {

@@ -112,13 +112,6 @@ void TakeCriticalError(DeviceStatus& status) {
   kestrova_critical_failed = 0;
 }
 
-bool HandleIsConsole(uint16_t handle, uint16_t consoleBit) {
-  dos::DosResult result = dos::GetDeviceInformation(handle);
-  uint16_t information = result.registers.dx;
-  return !result.failed && (information & dos::kHandleIsDevice) != 0 &&
-         (information & consoleBit) != 0;
-}
-
 // The offset just past the entry at `offset` if it begins with `name` and
 // "=", else 0.
 uint16_t MatchEntry(uint16_t segment, uint16_t offset, const char* name) {
@@ -179,11 +172,11 @@ bool GetBreakChecking() { return dos::GetBreakChecking(); }
 void SetBreakChecking(bool on) { dos::SetBreakChecking(on); }
 
 bool StandardInputIsConsole() {
-  return HandleIsConsole(dos::kStandardInput, dos::kDeviceIsConsoleInput);
+  return dos::HandleIsConsole(dos::kStandardInput, dos::kDeviceIsConsoleInput);
 }
 
 bool StandardOutputIsConsole() {
-  return HandleIsConsole(dos::kStandardOutput, dos::kDeviceIsConsoleOutput);
+  return dos::HandleIsConsole(dos::kStandardOutput, dos::kDeviceIsConsoleOutput);
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {

@@ -12,13 +12,6 @@ namespace shell {
 
 namespace {
 
-// Standard input is the console device: keys come from the BIOS.
-[[nodiscard]] bool InputIsConsole() {
-  dos::DosResult information = dos::GetDeviceInformation(dos::kStandardInput);
-  uint16_t bits = dos::kHandleIsDevice | dos::kDeviceIsConsoleInput;
-  return !information.failed && (information.registers.dx & bits) == bits;
-}
-
 // The keystroke that Ctrl-Break leaves in the BIOS buffer. It may be gone
 // before we look (DOSBox's device-information call drops it), so int 1Bh,
 // which the BIOS calls for Ctrl-Break, is watched too.
@@ -102,7 +95,9 @@ void WriteError(ByteView bytes) {
 // extended key whole; Ctrl-Break counts as Ctrl-C. From a file or another
 // device, one byte through the handle, which tells the end of the input.
 int ReadKey() {
-  if (InputIsConsole()) return ReadConsoleKey();
+  if (dos::HandleIsConsole(dos::kStandardInput, dos::kDeviceIsConsoleInput)) {
+    return ReadConsoleKey();
+  }
   uint8_t byte;
   dos::DosResult read = dos::Read(dos::kStandardInput, &byte, 1);
   if (read.failed || read.registers.ax == 0) return kEndOfInput;

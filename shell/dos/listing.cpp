@@ -127,8 +127,10 @@ void FindLabel(char drive, ListingHeader& header) {
   header.volumeLabel = ByteView(label, length);
 }
 
-// False when DOS knows no such drive (AX=FFFFh).
+// False when DOS knows no such drive (AX=FFFFh). A "drive" before A: is
+// none, though DOS would take its number 0 for the current drive.
 [[nodiscard]] bool FindFreeSpace(char drive, ListingHeader& header) {
+  if (drive < 'A') return false;
   dos::Registers space = dos::FreeSpace(uint8_t(drive - 'A' + 1));
   header.hasBytesFree = space.ax != 0xFFFF;
   // Sectors per cluster times free clusters fits in 32 bits.

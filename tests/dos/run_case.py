@@ -263,8 +263,8 @@ def search_mode_listings(machine, simulator):
 @case
 def kcommand_dir(machine, simulator):
     """KCOMMAND on its own: the classic layout, every /A filter, a plain
-    DIR without hidden and system entries, File not found, a drive that
-    does not exist, and PAUSE."""
+    DIR without hidden and system entries, File not found, drives that
+    do not exist, and PAUSE."""
     machine.put("KEYS.TXT", b"x")
     rows = [("PLAIN", "DIR C:\\DATA", "plain"),
             ("HID", "DIR /A:H C:\\DATA", "h"),
@@ -274,7 +274,10 @@ def kcommand_dir(machine, simulator):
             ("NONE", "DIR C:\\DATA\\NOSUCH.*", "none"),
             ("LABEL", "DIR D:\\KEYS.TXT", "label"),
             ("UP", "DIR DATA\\..\\DATA\\.\\..", "up"),
-            ("QDRIVE", "DIR Q:\\", "invalid drive")]
+            ("QDRIVE", "DIR Q:\\", "invalid drive"),
+            # "@" is the drive before A:, which DOS's drive 0 (the current
+            # drive) would stand for.
+            ("ATDRV", "DIR @:\\", "invalid drive")]
     commands = []
     for tag, line, _ in rows:
         commands.append(f"C:\\KCOMMAND.COM /C {line} > D:\\{tag}.TXT")
@@ -382,6 +385,7 @@ VIDEO_MODES = [
     (2, None, 80, 25, 3),
     (3, 43, 80, 43, 3),
     (3, 50, 80, 50, 3),
+    (2, 50, 80, 50, 3),  # colour switched on keeps the 50 rows
 ]
 
 
@@ -473,33 +477,35 @@ def symbol_range(name):
     raise Failure(f"{name} is not in {elf}")
 
 
-# DOS version set with VER SET, and what the title screen run writes to a
+# DOS version set with VER SET, the program run, and what it writes to a
 # redirected standard output.
-#   major minor  output                                    exit code
+#   major minor  command                          output         exit code
 DOS_VERSIONS = [
-    (2, 0, b"\r\nRequires DOS 2.10 or later\r\n", 1),
-    (1, 0, b"", None),
+    (2, 0, "C:\\KESTROVA.COM", b"\r\nRequires DOS 2.10 or later\r\n", 1),
+    (1, 0, "C:\\KESTROVA.COM", b"", None),
+    (1, 0, "C:\\KCOMMAND.COM /C DIR C:\\DATA", b"", None),
 ]
 
 
 @case
 def dos_versions(machine, simulator):
-    """DOS 2.0 refuses to run between two new lines; DOS 1.0 ends at once
-    with nothing printed."""
+    """DOS 2.0 refuses to run KESTROVA.COM between two new lines; on DOS
+    1.0, which knows no handles and no exit code, both programs end at
+    once with nothing printed."""
     commands = []
-    for index, (major, minor, _, _) in enumerate(DOS_VERSIONS):
+    for index, (major, minor, command, _, _) in enumerate(DOS_VERSIONS):
         commands += [f"ver set {major} {minor}",
-                     f"C:\\KESTROVA.COM > D:\\V{index}.TXT"]
+                     f"{command} > D:\\V{index}.TXT"]
         commands += errorlevel_lines(str(index))
     commands.append("ver set 5 0")
     machine.run(commands)
-    for index, (major, minor, want, code) in enumerate(DOS_VERSIONS):
+    for index, (major, minor, command, want, code) in enumerate(DOS_VERSIONS):
         got = machine.read(f"V{index}.TXT")
-        expect(got == want, f"DOS {major}.{minor}: printed {got!r}, "
-                            f"expected {want!r}")
+        expect(got == want, f"DOS {major}.{minor}, {command}: printed "
+                            f"{got!r}, expected {want!r}")
         if code is not None:
             expect(machine.exit_code(str(index)) == code,
-                   f"DOS {major}.{minor}: exit code not {code}")
+                   f"DOS {major}.{minor}, {command}: exit code not {code}")
 
 
 # How each run of the state case ends, and what it types ahead.

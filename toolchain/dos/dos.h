@@ -97,6 +97,16 @@ constexpr uint16_t kDeviceIsConsoleInput = 0x0001;
 constexpr uint16_t kDeviceIsConsoleOutput = 0x0002;
 constexpr uint16_t kHandleIsDevice = 0x0080;
 
+// Handle BX is the console device: a device, with `consoleBit` (console
+// input or output) set.
+[[nodiscard]] inline bool HandleIsConsole(uint16_t handle,
+                                          uint16_t consoleBit) {
+  DosResult result = GetDeviceInformation(handle);
+  uint16_t information = result.registers.dx;
+  return !result.failed && (information & kHandleIsDevice) != 0 &&
+         (information & consoleBit) != 0;
+}
+
 // ---- Files -----------------------------------------------------------------
 
 // int 21h AH=3Ch: create (or truncate) the file named at DS:DX; AX handle.

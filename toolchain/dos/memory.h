@@ -1,6 +1,7 @@
 // Memory outside our own segment (through FS, which gcc never uses), the
 // interrupt vector table, and DOS's memory blocks.
 //
+//   int 21h AH=35h  get interrupt vector
 //   int 21h AH=4Ah  resize memory block
 //   int 21h AH=52h  list of lists (first memory control block)
 #pragma once
@@ -48,12 +49,14 @@ namespace dos {
                                                      const uint8_t* bytes,
                                                      uint16_t count,
                                                      uint8_t high) {
+  // AX is changed: lodsb loads each byte into AL.
+  uint16_t cell = uint16_t(high << 8);
   asm volatile(
       "pushw %%es\n\tmovw %[segment], %%es\n\tjcxz 2f\n"
       "1:\tlodsb\n\tstosw\n\tloop 1b\n"
       "2:\tpopw %%es"
-      : "+S"(bytes), "+D"(offset), "+c"(count)
-      : [segment] "r"(segment), "a"(uint16_t(high << 8))
+      : "+S"(bytes), "+D"(offset), "+c"(count), "+a"(cell)
+      : [segment] "r"(segment)
       : "memory");
 }
 
@@ -63,15 +66,26 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // ---- The interrupt vector table at 0000:0000 -------------------------------
 
 // Read and written in place, as DOS's own int 21h AH=35h and AH=25h do:
-// four bytes a vector, offset then segment.
+// four bytes a vector, offset then segment. The offset is written before
+// BX is read again, so it must not be given BX (early clobber).
 [[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
   FarPointer handler;
   asm volatile(
       "movw %w2, %%fs\n\tmovw %%fs:(%%bx), %0\n\tmovw %%fs:2(%%bx), %1"
-      : "=r"(handler.offset), "=r"(handler.segment)
+      : "=&r"(handler.offset), "=r"(handler.segment)
       : "r"(0), "b"(uint16_t(vector * 4))
       : "memory");
   return handler;
+}
+
+// int 21h AH=35h: vector AL as DOS gives it (ES:BX). The programs read the
+// table themselves; this is for a test helper that checks them.
+[[nodiscard, gnu::always_inline]] inline FarPointer AskDosForVector(
+    uint8_t vector) {
+  uint16_t es = 0;
+  uint16_t bx = CallDos({uint16_t(0x3500 | vector), 0, 0, 0}, es, 0)
+                    .registers.bx;
+  return {bx, es};
 }
 
 // With interrupts off, so that no interrupt finds half a vector.

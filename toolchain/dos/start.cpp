@@ -12,6 +12,12 @@ asm(R"(
     .globl _start
 _start:
     cld
+    # DOS 1.x knows no handles and no exit code: the program ends there at
+    # once, without a message. (It knows no AH=30h either, and leaves AL 0.)
+    movb $0x30, %ah             # int 21h AH=30h: DOS version, AL major
+    int $0x21
+    cmpb $2, %al
+    jb .Ldos1
     # The memory block must hold the image and its stack: the PSP's word at
     # offset 2 is the first segment beyond the block.
     movw %cs, %ax
@@ -40,13 +46,9 @@ _start:
     movw $0x4C01, %ax           # int 21h AH=4Ch: end, should DosMain return
     int $0x21
 
+.Ldos1:
+    int $0x20                   # int 20h: the end on DOS 1.x
 .Lout_of_memory:
-    movb $0x30, %ah             # int 21h AH=30h: DOS version
-    int $0x21
-    testb %al, %al
-    jnz .Lreport
-    int $0x20                   # int 20h: DOS 1.x ends without a message
-.Lreport:
     movw $.Lout_of_memory_text, %si
 .Lnext_character:
     lodsb

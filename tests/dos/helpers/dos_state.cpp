@@ -3,8 +3,11 @@
 // Run before and after a program, and as COMSPEC (then the tail is the
 // command line the program handed over), it shows what the program left
 // and what a child sees. "DOSSTATE ON" or "DOSSTATE OFF" sets BREAK instead.
+// The vectors come from DOS (int 21h AH=35h), not from the programs' own
+// reading of the table, so that a fault there cannot hide itself.
 #include "common/ascii.h"
 #include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
 #include "toolchain/dos/start.h"
 
@@ -46,7 +49,7 @@ extern "C" [[noreturn]] void DosMain() {
   char* out = line;
   AppendString(out, dos::GetBreakChecking() ? "BREAK=ON " : "BREAK=OFF");
   for (uint8_t vector : kVectors) {
-    dos::FarPointer handler = dos::GetVector(vector);
+    dos::FarPointer handler = dos::AskDosForVector(vector);
     AppendString(out, " ");
     AppendHex(out, vector);
     AppendString(out, "=");
