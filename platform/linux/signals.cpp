@@ -94,7 +94,15 @@ void OnSuspend(int) {
   // Continued.
   sigprocmask(SIG_BLOCK, &suspend, nullptr);
   Handle(SIGTSTP, OnSuspend);
+  // Continued in the background (bg), the terminal is the shell's: taking
+  // it raises SIGTTOU, which stops us until we are in the foreground (fg).
+  // Blocked, as in here, it would let us take the terminal all the same.
+  sigset_t output;
+  sigemptyset(&output);
+  sigaddset(&output, SIGTTOU);
+  sigprocmask(SIG_UNBLOCK, &output, nullptr);
   TheTerminal().TakeBack();
+  sigprocmask(SIG_BLOCK, &output, nullptr);
   SignalGroups(group, foreground, SIGCONT);
   resumed = 1;
   Wake();

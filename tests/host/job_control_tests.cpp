@@ -145,5 +145,43 @@ INSTANTIATE_TEST_SUITE_P(Host, SuspendAndResume,
                            return std::string(info.param.name);
                          });
 
+// Continued in the background (bg), kestrova leaves the terminal to the
+// shell that has it: it stops again, and takes it once it is continued in
+// the foreground (fg).
+TEST(SuspendAndResume, ContinuedInTheBackgroundWaitsForTheForeground) {
+  PtyTerminal terminal;
+  terminal.StartAsJob({Kestrova()});
+  pid_t kestrova = terminal.job();
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+  const std::string title = terminal.Text();
+  kill(kestrova, SIGTSTP);
+  ASSERT_TRUE(
+      terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+  terminal.TakeForegroundFromJob();
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return terminal.ForegroundGroup() == terminal.pid(); }));
+  terminal.ReadAll();
+  terminal.Draw(std::string("\x1b[H\x1b[2J") + kShellText);
+
+  long switches = ContextSwitches(kestrova);
+  kill(kestrova, SIGCONT);
+  // It has run, and stopped again without touching the terminal.
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return ContextSwitches(kestrova) > switches &&
+           ProcessState(kestrova) == 'T';
+  })) << terminal.Text();
+  terminal.ReadAll();
+  ExpectTerminalGivenBack(terminal);
+  EXPECT_EQ(terminal.Row(1).rfind(kShellText, 0), 0u) << terminal.Text();
+
+  terminal.ContinueJobInForeground();
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == title; }))
+      << terminal.Text();
+  EXPECT_FALSE(terminal.Settings().c_lflag & ICANON);
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectTerminalGivenBack(terminal);
+}
+
 }  // namespace
 }  // namespace host_test
