@@ -11,13 +11,30 @@ namespace platform_linux {
 
 namespace {
 
-// A string capability; empty when the terminal has none.
+// A string capability as the terminal takes it; empty when the terminal
+// has none. Padding ($<2>, $<5.5*/>) is a delay for tputs(), not bytes to
+// send: written as it is, it would be drawn as text.
 std::string Capability(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
     return "";
   }
-  return value;
+  std::string bytes;
+  for (const char* at = value; *at != 0; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = at + 2;
+      while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' ||
+             *end == '/') {
+        ++end;
+      }
+      if (*end == '>' && end > at + 2) {
+        at = end;
+        continue;
+      }
+    }
+    bytes += *at;
+  }
+  return bytes;
 }
 
 }  // namespace

@@ -234,6 +234,11 @@ const CharsetCase kCharsetCases[] = {
      {"LC_ALL=C"},
      "┌" + Repeat("─", 20) + "┐",
      "┌" + Repeat("─", 35) + "┐"},
+    // vt220's terminfo pads the switches into and out of the set.
+    {"CLocaleWithPaddedLineDrawing",
+     {"LC_ALL=C", "TERM=vt220"},
+     "┌" + Repeat("─", 20) + "┐",
+     "┌" + Repeat("─", 35) + "┐"},
     {"CLocaleWithoutLineDrawing",
      {"LC_ALL=C", "TERM=sun"},
      "+" + Repeat("-", 20) + "+",
