@@ -37,6 +37,15 @@ std::string Capability(const char* name) {
   return bytes;
 }
 
+// TERM as the refusal shows it: a byte that would act on the terminal, or
+// end the line, is '?'.
+std::string Shown(const char* name) {
+  std::string shown;
+  for (; *name != 0; ++name)
+    shown += *name >= ' ' && *name < 0x7F ? *name : '?';
+  return shown;
+}
+
 }  // namespace
 
 bool DescribeTerminal(int descriptor, const vt::Charset& charset,
@@ -48,13 +57,12 @@ bool DescribeTerminal(int descriptor, const vt::Charset& charset,
   }
   int error = 0;
   if (setupterm(name, descriptor, &error) != OK) {
-    refusal = std::string("TERM=") + name + " is not a terminal type that " +
+    refusal = "TERM=" + Shown(name) + " is not a terminal type that " +
               "terminfo knows";
     return false;
   }
   if (Capability("cup").empty()) {
-    refusal =
-        std::string("the terminal (TERM=") + name + ") cannot place the cursor";
+    refusal = "the terminal (TERM=" + Shown(name) + ") cannot place the cursor";
     return false;
   }
   traits.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
