@@ -1,8 +1,10 @@
 // Signals handled here:
 //   SIGTERM SIGHUP SIGINT SIGQUIT    end the program: the command hung up,
-//                                    the terminal given back, exit code 1
+//   SIGALRM SIGUSR1 SIGUSR2          the terminal given back, exit code 1
+//   SIGVTALRM SIGPROF SIGXCPU
+//   SIGXFSZ SIGPOLL SIGPWR
 //   SIGSEGV SIGBUS SIGFPE SIGILL     the same, then the default action
-//   SIGABRT
+//   SIGABRT SIGSYS
 //   SIGTSTP                          suspend: the command stopped, the
 //                                    terminal given back, stopped; on
 //                                    SIGCONT the terminal taken again
@@ -37,8 +39,12 @@ int wakePipe[2] = {-1, -1};
 constexpr int kGraceMilliseconds = 300;
 constexpr int kGraceStepMilliseconds = 10;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals whose default action would end us with the terminal raw.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+                                  SIGXFSZ, SIGPOLL, SIGPWR};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,
+                                 SIGILL,  SIGABRT, SIGSYS};
 
 void Wake() {
   char byte = 0;
