@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -337,6 +338,47 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// Standard input that is a non-blocking pipe, as a parent may leave one, is
+// waited on when it is empty: it is not a read fault.
+TEST(StandardInput, ANonBlockingPipeIsWaitedOn) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+  std::string program = Kestrova();
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    setenv("COMSPEC", "/bin/true", 1);
+    execl(program.c_str(), program.c_str(), "/S", nullptr);
+    _exit(126);
+  }
+  close(input[0]);
+  close(output[1]);
+  // The prompt is written and the line awaited before any input comes.
+  std::string shown;
+  char bytes[4096];
+  while (!Contains(shown, "WORK): ")) {
+    ssize_t count = read(output[0], bytes, sizeof bytes);
+    ASSERT_GT(count, 0) << shown;
+    shown.append(bytes, size_t(count));
+  }
+  const std::string typed = "/nonexistent-dir\r\nabcde";
+  ASSERT_EQ(write(input[1], typed.data(), typed.size()), ssize_t(typed.size()));
+  close(input[1]);
+  for (ssize_t count; (count = read(output[0], bytes, sizeof bytes)) > 0;) {
+    shown.append(bytes, size_t(count));
+  }
+  close(output[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_TRUE(Contains(shown, "Press a key to continue...")) << shown;
+}
 
 // A standard output that fails is reported on standard error, except a
 // closed pipe, which ends the run quietly; neither may kill kestrova.
