@@ -2,7 +2,7 @@
 //   SIGTERM SIGHUP SIGINT SIGQUIT    end the program: the command hung up,
 //   SIGALRM SIGUSR1 SIGUSR2          the terminal given back, exit code 1
 //   SIGVTALRM SIGPROF SIGXCPU
-//   SIGXFSZ SIGPOLL SIGPWR
+//   SIGPOLL SIGPWR
 //   SIGSEGV SIGBUS SIGFPE SIGILL     the same, then the default action
 //   SIGABRT SIGSYS
 //   SIGTSTP                          suspend: the command stopped, the
@@ -10,6 +10,7 @@
 //                                    SIGCONT the terminal taken again
 //   SIGCHLD                          wakes the relay
 //   SIGPIPE                          ignored: a closed pipe is a write error
+//   SIGXFSZ                          ignored: so is a file past its size limit
 //   SIGWINCH                         the terminal resized: repainted
 #include "platform/linux/signals.h"
 
@@ -40,9 +41,9 @@ constexpr int kGraceMilliseconds = 300;
 constexpr int kGraceStepMilliseconds = 10;
 
 // The signals whose default action would end us with the terminal raw.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
-                                  SIGXFSZ, SIGPOLL, SIGPWR};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,
                                  SIGILL,  SIGABRT, SIGSYS};
 
@@ -143,6 +144,7 @@ void InstallSignalHandlers() {
   Handle(SIGCHLD, OnChild);
   Handle(SIGWINCH, OnResize);
   Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);
 }
 
 void SetRunningCommand(pid_t child, int master) {

@@ -383,27 +383,41 @@ TEST(StandardInput, ANonBlockingPipeIsWaitedOn) {
 // A standard output that fails is reported on standard error, except a
 // closed pipe, which ends the run quietly; neither may kill kestrova.
 TEST(StandardOutput, FailingEndsTheRunWithExitCode1AndNoSignal) {
+  enum class Output { kFullDisk, kClosedPipe, kPastSizeLimit };
   struct Case {
     const char* name;
-    bool closedPipe;  // else /dev/full
+    Output output;
     const char* reported;
   };
   const Case cases[] = {
-      {"a full disk", false, "Disk full in module KESTROVA at address "},
-      {"a closed pipe", true, ""},
+      {"a full disk", Output::kFullDisk,
+       "Disk full in module KESTROVA at address "},
+      {"a closed pipe", Output::kClosedPipe, ""},
+      // The title is longer than the 512 bytes that ulimit allows.
+      {"a file past the size limit", Output::kPastSizeLimit,
+       "Device fault in module KESTROVA at address "},
   };
   for (const Case& each : cases) {
     int output = -1;
     int pipeEnds[2] = {-1, -1};
-    if (each.closedPipe) {
-      ASSERT_EQ(pipe(pipeEnds), 0);
-      close(pipeEnds[0]);
-      output = pipeEnds[1];
-    } else {
-      output = open("/dev/full", O_WRONLY);
+    std::vector<std::string> arguments = {Kestrova()};
+    switch (each.output) {
+      case Output::kFullDisk:
+        output = open("/dev/full", O_WRONLY);
+        break;
+      case Output::kClosedPipe:
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        close(pipeEnds[0]);
+        output = pipeEnds[1];
+        break;
+      case Output::kPastSizeLimit:
+        output = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+        arguments = {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\"", Kestrova()};
+        break;
     }
+    ASSERT_GE(output, 0) << each.name;
     std::string errors;
-    EXPECT_EQ(RunDetached({Kestrova()}, "x", output, errors, {"COMSPEC"}), 1)
+    EXPECT_EQ(RunDetached(arguments, "x", output, errors, {"COMSPEC"}), 1)
         << each.name;
     close(output);
     if (*each.reported == 0) {
