@@ -27,9 +27,11 @@ namespace {
 using platform::ProgramResult;
 
 // Signals whose handling a child must not inherit.
-constexpr int kResetInChild[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
-                                 SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                 SIGABRT, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kResetInChild[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGWINCH,
+    SIGPIPE,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,
+    SIGCHLD,   SIGTSTP, SIGTTIN, SIGTTOU};
 
 // In the child, between fork() and exec: its terminal and process group,
 // default signal handling, then the program; on failure errno goes back

@@ -1,6 +1,7 @@
 // DOS of the Linux machine: the command tail from the arguments, the
 // environment, standard input and output, and the end of the process.
 #include <errno.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -73,6 +74,12 @@ class StandardInput {
       uint8_t raw = 0;
       ssize_t count = read(STDIN_FILENO, &raw, 1);
       if (count < 0 && errno == EINTR) continue;
+      // A non-blocking descriptor that is empty for now: waited on.
+      if (count < 0 && errno == EAGAIN) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        poll(&ready, 1, -1);
+        continue;
+      }
       if (count < 0) Fail(status, kReadFault);
       if (count <= 0) return false;
       converter_.Feed(raw, ready_);

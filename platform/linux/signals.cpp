@@ -1,13 +1,16 @@
 // Signals handled here:
 //   SIGTERM SIGHUP SIGINT SIGQUIT    end the program: the command hung up,
-//                                    the terminal given back, exit code 1
+//   SIGALRM SIGUSR1 SIGUSR2          the terminal given back, exit code 1
+//   SIGVTALRM SIGPROF SIGXCPU
+//   SIGPOLL SIGPWR
 //   SIGSEGV SIGBUS SIGFPE SIGILL     the same, then the default action
-//   SIGABRT
+//   SIGABRT SIGSYS
 //   SIGTSTP                          suspend: the command stopped, the
 //                                    terminal given back, stopped; on
 //                                    SIGCONT the terminal taken again
 //   SIGCHLD                          wakes the relay
 //   SIGPIPE                          ignored: a closed pipe is a write error
+//   SIGXFSZ                          ignored: so is a file past its size limit
 //   SIGWINCH                         the terminal resized: repainted
 #include "platform/linux/signals.h"
 
@@ -37,8 +40,12 @@ int wakePipe[2] = {-1, -1};
 constexpr int kGraceMilliseconds = 300;
 constexpr int kGraceStepMilliseconds = 10;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals whose default action would end us with the terminal raw.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGPOLL, SIGPWR};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,
+                                 SIGILL,  SIGABRT, SIGSYS};
 
 void Wake() {
   char byte = 0;
@@ -94,7 +101,15 @@ void OnSuspend(int) {
   // Continued.
   sigprocmask(SIG_BLOCK, &suspend, nullptr);
   Handle(SIGTSTP, OnSuspend);
+  // Continued in the background (bg), the terminal is the shell's: taking
+  // it raises SIGTTOU, which stops us until we are in the foreground (fg).
+  // Blocked, as in here, it would let us take the terminal all the same.
+  sigset_t output;
+  sigemptyset(&output);
+  sigaddset(&output, SIGTTOU);
+  sigprocmask(SIG_UNBLOCK, &output, nullptr);
   TheTerminal().TakeBack();
+  sigprocmask(SIG_BLOCK, &output, nullptr);
   SignalGroups(group, foreground, SIGCONT);
   resumed = 1;
   Wake();
@@ -129,6 +144,7 @@ void InstallSignalHandlers() {
   Handle(SIGCHLD, OnChild);
   Handle(SIGWINCH, OnResize);
   Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGXFSZ, SIG_IGN);
 }
 
 void SetRunningCommand(pid_t child, int master) {

@@ -107,13 +107,8 @@ bool Terminal::AskCursorPosition(platform::CursorPosition& position,
   std::string received;
   for (int waited = 0; waited < kCursorReportTimeout;
        waited += kCursorReportPoll) {
-    pollfd ready{descriptor_, POLLIN, 0};
-    if (poll(&ready, 1, kCursorReportPoll) <= 0) continue;
-    char bytes[256];
-    ssize_t count = read(descriptor_, bytes, sizeof bytes);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    received.append(bytes, size_t(count));
+    // Read as keys are, so that the suspend character suspends here too.
+    received += Read(kCursorReportPoll);
     if (vt::TakeCursorReport(received, position)) {
       typedAhead += received;
       return true;

@@ -11,13 +11,39 @@ namespace platform_linux {
 
 namespace {
 
-// A string capability; empty when the terminal has none.
+// A string capability as the terminal takes it; empty when the terminal
+// has none. Padding ($<2>, $<5.5*/>) is a delay for tputs(), not bytes to
+// send: written as it is, it would be drawn as text.
 std::string Capability(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
     return "";
   }
-  return value;
+  std::string bytes;
+  for (const char* at = value; *at != 0; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = at + 2;
+      while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' ||
+             *end == '/') {
+        ++end;
+      }
+      if (*end == '>' && end > at + 2) {
+        at = end;
+        continue;
+      }
+    }
+    bytes += *at;
+  }
+  return bytes;
+}
+
+// TERM as the refusal shows it: a byte that would act on the terminal, or
+// end the line, is '?'.
+std::string Shown(const char* name) {
+  std::string shown;
+  for (; *name != 0; ++name)
+    shown += *name >= ' ' && *name < 0x7F ? *name : '?';
+  return shown;
 }
 
 }  // namespace
@@ -31,13 +57,12 @@ bool DescribeTerminal(int descriptor, const vt::Charset& charset,
   }
   int error = 0;
   if (setupterm(name, descriptor, &error) != OK) {
-    refusal = std::string("TERM=") + name + " is not a terminal type that " +
+    refusal = "TERM=" + Shown(name) + " is not a terminal type that " +
               "terminfo knows";
     return false;
   }
   if (Capability("cup").empty()) {
-    refusal =
-        std::string("the terminal (TERM=") + name + ") cannot place the cursor";
+    refusal = "the terminal (TERM=" + Shown(name) + ") cannot place the cursor";
     return false;
   }
   traits.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;

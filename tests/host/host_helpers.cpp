@@ -154,6 +154,20 @@ bool CommandLineRuns(const std::string& part) {
   return false;
 }
 
+long ContextSwitches(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  long switches = 0;
+  for (std::string line; std::getline(file, line);) {
+    size_t colon = line.find(':');
+    // voluntary_ctxt_switches and nonvoluntary_ctxt_switches
+    if (colon != std::string::npos && colon >= 13 &&
+        line.compare(colon - 13, 13, "ctxt_switches") == 0) {
+      switches += std::atol(line.c_str() + colon + 1);
+    }
+  }
+  return switches;
+}
+
 long ProcessorMilliseconds(pid_t pid) {
   std::vector<std::string> fields = StatFields(pid);
   if (fields.size() < 13) return 0;

@@ -61,6 +61,9 @@ void ExpectBlankInDefaultColours(const PtyTerminal& terminal);
 [[nodiscard]] bool GroupHasProcesses(pid_t group);
 // Whether a process runs whose command line holds `part`.
 [[nodiscard]] bool CommandLineRuns(const std::string& part);
+// How often `pid` has given up the processor: it grows each time the
+// process has run.
+[[nodiscard]] long ContextSwitches(pid_t pid);
 // The user and system processor time that `pid` has used, in milliseconds.
 [[nodiscard]] long ProcessorMilliseconds(pid_t pid);
 

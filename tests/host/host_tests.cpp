@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -126,6 +127,20 @@ const WayOut kWaysOut[] = {
      "Press any key",
      nullptr,
      SIGHUP,
+     nullptr,
+     1},
+    {"SIGUSR1 at the title screen",
+     {},
+     "Press any key",
+     nullptr,
+     SIGUSR1,
+     nullptr,
+     1},
+    {"SIGALRM at the prompt",
+     {"/S"},
+     "Enter full",
+     nullptr,
+     SIGALRM,
      nullptr,
      1},
     {"SIGINT from outside at the prompt",
@@ -324,30 +339,85 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                            return std::string(info.param.name);
                          });
 
+// Standard input that is a non-blocking pipe, as a parent may leave one, is
+// waited on when it is empty: it is not a read fault.
+TEST(StandardInput, ANonBlockingPipeIsWaitedOn) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+  std::string program = Kestrova();
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    dup2(output[1], 2);
+    setenv("COMSPEC", "/bin/true", 1);
+    execl(program.c_str(), program.c_str(), "/S", nullptr);
+    _exit(126);
+  }
+  close(input[0]);
+  close(output[1]);
+  // The prompt is written and the line awaited before any input comes.
+  std::string shown;
+  char bytes[4096];
+  while (!Contains(shown, "WORK): ")) {
+    ssize_t count = read(output[0], bytes, sizeof bytes);
+    ASSERT_GT(count, 0) << shown;
+    shown.append(bytes, size_t(count));
+  }
+  const std::string typed = "/nonexistent-dir\r\nabcde";
+  ASSERT_EQ(write(input[1], typed.data(), typed.size()), ssize_t(typed.size()));
+  close(input[1]);
+  for (ssize_t count; (count = read(output[0], bytes, sizeof bytes)) > 0;) {
+    shown.append(bytes, size_t(count));
+  }
+  close(output[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_TRUE(Contains(shown, "Press a key to continue...")) << shown;
+}
+
 // A standard output that fails is reported on standard error, except a
 // closed pipe, which ends the run quietly; neither may kill kestrova.
 TEST(StandardOutput, FailingEndsTheRunWithExitCode1AndNoSignal) {
+  enum class Output { kFullDisk, kClosedPipe, kPastSizeLimit };
   struct Case {
     const char* name;
-    bool closedPipe;  // else /dev/full
+    Output output;
     const char* reported;
   };
   const Case cases[] = {
-      {"a full disk", false, "Disk full in module KESTROVA at address "},
-      {"a closed pipe", true, ""},
+      {"a full disk", Output::kFullDisk,
+       "Disk full in module KESTROVA at address "},
+      {"a closed pipe", Output::kClosedPipe, ""},
+      // The title is longer than the 512 bytes that ulimit allows.
+      {"a file past the size limit", Output::kPastSizeLimit,
+       "Device fault in module KESTROVA at address "},
   };
   for (const Case& each : cases) {
     int output = -1;
     int pipeEnds[2] = {-1, -1};
-    if (each.closedPipe) {
-      ASSERT_EQ(pipe(pipeEnds), 0);
-      close(pipeEnds[0]);
-      output = pipeEnds[1];
-    } else {
-      output = open("/dev/full", O_WRONLY);
+    std::vector<std::string> arguments = {Kestrova()};
+    switch (each.output) {
+      case Output::kFullDisk:
+        output = open("/dev/full", O_WRONLY);
+        break;
+      case Output::kClosedPipe:
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        close(pipeEnds[0]);
+        output = pipeEnds[1];
+        break;
+      case Output::kPastSizeLimit:
+        output = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+        arguments = {"/bin/sh", "-c", "ulimit -f 1; exec \"$0\"", Kestrova()};
+        break;
     }
+    ASSERT_GE(output, 0) << each.name;
     std::string errors;
-    EXPECT_EQ(RunDetached({Kestrova()}, "x", output, errors, {"COMSPEC"}), 1)
+    EXPECT_EQ(RunDetached(arguments, "x", output, errors, {"COMSPEC"}), 1)
         << each.name;
     close(output);
     if (*each.reported == 0) {

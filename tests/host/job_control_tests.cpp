@@ -145,5 +145,72 @@ INSTANTIATE_TEST_SUITE_P(Host, SuspendAndResume,
                            return std::string(info.param.name);
                          });
 
+// Ctrl-Z while kestrova waits at start for the terminal to say where its
+// cursor is suspends it too: it is no key that ends the title's wait.
+TEST(SuspendAndResume, CtrlZWhileTheCursorReportIsAwaited) {
+  PtyTerminal terminal;
+  terminal.HoldAnswers();
+  terminal.StartAsJob({Kestrova()});
+  pid_t kestrova = terminal.job();
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return Contains(terminal.Received(), "\x1b[6n"); }));
+  terminal.Type("\x1a");
+  // Stopped, not ended by the title's wait.
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    char state = ProcessState(kestrova);
+    return state == 'T' || state == 'Z' || state == 0;
+  }));
+  ASSERT_EQ(ProcessState(kestrova), 'T') << terminal.Text();
+  terminal.ReadAll();
+  ExpectTerminalGivenBack(terminal);
+  kill(kestrova, SIGCONT);
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return !terminal.CursorVisible() &&
+           Contains(terminal.Text(), "Press any key to continue");
+  })) << terminal.Text();
+  terminal.ReleaseAnswers();
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectTerminalGivenBack(terminal);
+}
+
+// Continued in the background (bg), kestrova leaves the terminal to the
+// shell that has it: it stops again, and takes it once it is continued in
+// the foreground (fg).
+TEST(SuspendAndResume, ContinuedInTheBackgroundWaitsForTheForeground) {
+  PtyTerminal terminal;
+  terminal.StartAsJob({Kestrova()});
+  pid_t kestrova = terminal.job();
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+  const std::string title = terminal.Text();
+  kill(kestrova, SIGTSTP);
+  ASSERT_TRUE(
+      terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+  terminal.TakeForegroundFromJob();
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return terminal.ForegroundGroup() == terminal.pid(); }));
+  terminal.ReadAll();
+  terminal.Draw(std::string("\x1b[H\x1b[2J") + kShellText);
+
+  long switches = ContextSwitches(kestrova);
+  kill(kestrova, SIGCONT);
+  // It has run, and stopped again without touching the terminal.
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return ContextSwitches(kestrova) > switches &&
+           ProcessState(kestrova) == 'T';
+  })) << terminal.Text();
+  terminal.ReadAll();
+  ExpectTerminalGivenBack(terminal);
+  EXPECT_EQ(terminal.Row(1).rfind(kShellText, 0), 0u) << terminal.Text();
+
+  terminal.ContinueJobInForeground();
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == title; }))
+      << terminal.Text();
+  EXPECT_FALSE(terminal.Settings().c_lflag & ICANON);
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectTerminalGivenBack(terminal);
+}
+
 }  // namespace
 }  // namespace host_test

@@ -71,6 +71,25 @@ int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The job control of the small shell of StartAsJob, on two signals: the
+// shell takes the foreground from its job, or gives it back and continues
+// the job (fg).
+pid_t shellsJob = 0;
+void ShellTakesTheForeground(int) { tcsetpgrp(STDIN_FILENO, getpgrp()); }
+void ShellContinuesTheJobInTheForeground(int) {
+  tcsetpgrp(STDIN_FILENO, shellsJob);
+  kill(-shellsJob, SIGCONT);
+}
+constexpr int kTakeTheForeground = SIGUSR1;
+constexpr int kContinueInTheForeground = SIGUSR2;
+
+void ShellHandles(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 std::string BuiltProgram(const std::string& name) {
@@ -184,6 +203,9 @@ void PtyTerminal::StartAsJob(const std::vector<std::string>& arguments,
     }
     setpgid(job, job);
     tcsetpgrp(STDIN_FILENO, job);
+    shellsJob = job;
+    ShellHandles(kTakeTheForeground, ShellTakesTheForeground);
+    ShellHandles(kContinueInTheForeground, ShellContinuesTheJobInTheForeground);
     ssize_t written = write(report[1], &job, sizeof job);
     (void)written;
     int status = 0;
@@ -198,6 +220,14 @@ void PtyTerminal::StartAsJob(const std::vector<std::string>& arguments,
   }
   close(report[0]);
 }
+
+void PtyTerminal::TakeForegroundFromJob() { kill(pid_, kTakeTheForeground); }
+
+void PtyTerminal::ContinueJobInForeground() {
+  kill(pid_, kContinueInTheForeground);
+}
+
+pid_t PtyTerminal::ForegroundGroup() const { return tcgetpgrp(master_); }
 
 void PtyTerminal::Type(const std::string& bytes) {
   ssize_t written = write(master_, bytes.data(), bytes.size());

@@ -40,6 +40,14 @@ class PtyTerminal {
   void StartAsJob(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment = {});
 
+  // Job control by the shell of StartAsJob: it takes the terminal's
+  // foreground from the job, as a shell does when its job stops; or gives
+  // it back and continues the job, as `fg` does.
+  void TakeForegroundFromJob();
+  void ContinueJobInForeground();
+  // The terminal's foreground process group.
+  [[nodiscard]] pid_t ForegroundGroup() const;
+
   void Type(const std::string& bytes);
   // The terminal's answers (the cursor report) are kept back while held,
   // and sent when released.

@@ -234,6 +234,11 @@ const CharsetCase kCharsetCases[] = {
      {"LC_ALL=C"},
      "┌" + Repeat("─", 20) + "┐",
      "┌" + Repeat("─", 35) + "┐"},
+    // vt220's terminfo pads the switches into and out of the set.
+    {"CLocaleWithPaddedLineDrawing",
+     {"LC_ALL=C", "TERM=vt220"},
+     "┌" + Repeat("─", 20) + "┐",
+     "┌" + Repeat("─", 35) + "┐"},
     {"CLocaleWithoutLineDrawing",
      {"LC_ALL=C", "TERM=sun"},
      "+" + Repeat("-", 20) + "+",
@@ -301,7 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
     Host, CursorlessTerminal,
     ::testing::Values(TerminalType{"Dumb", "TERM=dumb"},
                       TerminalType{"Unset", "TERM"},
-                      TerminalType{"Unknown", "TERM=no-such-terminal"}),
+                      TerminalType{"Unknown", "TERM=no-such-terminal"},
+                      TerminalType{"UnknownWithControlCharacters",
+                                   "TERM=x\x1b]0;title\a\ny\x9b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The PC screen holds 255 columns at most; the program's clears clear the
