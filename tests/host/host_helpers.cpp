@@ -1,6 +1,7 @@
 #include "host_helpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,13 +94,25 @@ void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
   EXPECT_TRUE(terminal.PenIsReset());
 }
 
+std::string ProcessFile(pid_t pid, const std::string& name) {
+  const int file =
+      open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY);
+  if (file < 0) return "";
+  std::string text;
+  char buffer[4096];
+  for (ssize_t count; (count = read(file, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, size_t(count));
+  }
+  close(file);
+  return text;
+}
+
 namespace {
 
 // The fields of /proc/<pid>/stat after the command name; empty when gone.
 std::vector<std::string> StatFields(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(file, stat)) return {};
+  const std::string stat = ProcessFile(pid, "stat");
+  if (stat.rfind(')') == std::string::npos) return {};
   std::istringstream rest(stat.substr(stat.rfind(')') + 2));
   std::vector<std::string> fields;
   for (std::string field; rest >> field;) fields.push_back(field);
@@ -125,8 +138,8 @@ char ProcessState(pid_t pid) {
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
-  std::string id = std::to_string(pid);
-  std::ifstream file("/proc/" + id + "/task/" + id + "/children");
+  std::istringstream file(
+      ProcessFile(pid, "task/" + std::to_string(pid) + "/children"));
   std::vector<pid_t> children;
   for (pid_t child; file >> child;) children.push_back(child);
   return children;
@@ -146,16 +159,13 @@ bool GroupHasProcesses(pid_t group) {
 
 bool CommandLineRuns(const std::string& part) {
   for (pid_t pid : AllProcesses()) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)),
-                     std::istreambuf_iterator<char>());
-    if (Contains(line, part) && ProcessState(pid) != 'Z') return true;
+    if (Contains(ProcessFile(pid, "cmdline"), part) && ProcessState(pid) != 'Z') return true;
   }
   return false;
 }
 
 long ContextSwitches(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream file(ProcessFile(pid, "status"));
   long switches = 0;
   for (std::string line; std::getline(file, line);) {
     size_t colon = line.find(':');

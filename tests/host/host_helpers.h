@@ -54,6 +54,10 @@ void ExpectTerminalGivenBack(const PtyTerminal& terminal);
 // light grey on black.
 void ExpectBlankInDefaultColours(const PtyTerminal& terminal);
 
+// The file `name` of /proc/<pid>, read with plain reads: a process may end
+// while its file is read, which a stream reports by throwing. Empty when
+// it is gone.
+[[nodiscard]] std::string ProcessFile(pid_t pid, const std::string& name);
 // The state letter of /proc/<pid>/stat (R, S, T, Z ...); 0 when it is gone.
 [[nodiscard]] char ProcessState(pid_t pid);
 [[nodiscard]] std::vector<pid_t> ChildrenOf(pid_t pid);

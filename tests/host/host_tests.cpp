@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,9 +195,10 @@ bool Running(const std::string& program) {
   DIR* processes = opendir("/proc");
   bool found = false;
   while (dirent* entry = readdir(processes)) {
-    std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline");
-    std::string first;
-    if (std::getline(file, first, '\0') && first == program) found = true;
+    const pid_t pid = pid_t(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string line = ProcessFile(pid, "cmdline");
+    if (line.substr(0, line.find('\0')) == program) found = true;
   }
   closedir(processes);
   return found;
