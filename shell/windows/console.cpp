@@ -97,9 +97,8 @@ bool IsKeyPress(const INPUT_RECORD& event) {
 
 // With processed input off Windows sends Ctrl-C as a key; Wine's console on
 // a terminal sends the control event instead, which is taken as the key.
-// The key wait's input and the mode it found there, set before its
-// handler is, so that Ctrl-Break, which ends the process, leaves the
-// console as found.
+// Ctrl-Break and the other events end the process: the key wait's input
+// mode, noted before the handler is set, is put back first.
 std::atomic<bool> controlCPressed{false};
 HANDLE keyWaitInput = nullptr;
 DWORD keyWaitModeFound = 0;
