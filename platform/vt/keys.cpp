@@ -20,6 +20,7 @@
 #include "common/utf8.h"
 #include "platform/pc/scan_codes.h"
 #include "platform/vt/cp437.h"
+#include "platform/vt/csi.h"
 
 namespace vt {
 
@@ -62,30 +63,6 @@ Modifier ModifierOf(int parameter) {
   if (bits & 4) return Modifier::kControl;
   if (bits & 1) return Modifier::kShift;
   return Modifier::kNone;
-}
-
-// The parameters of a CSI or SS3 sequence: up to two numbers. A number
-// past any key's is held at kTooLarge, so that none wraps round into one.
-constexpr int kTooLarge = 10000;
-struct Parameters {
-  int first = 0;
-  int second = 0;
-  int count = 0;
-};
-
-Parameters ParseParameters(const std::string& text) {
-  Parameters parsed;
-  int* target = &parsed.first;
-  for (char each : text) {
-    if (each >= '0' && each <= '9') {
-      if (parsed.count == 0) parsed.count = 1;
-      *target = std::min(*target * 10 + (each - '0'), kTooLarge);
-    } else if (each == ';' && target == &parsed.first) {
-      target = &parsed.second;
-      parsed.count = 2;
-    }
-  }
-  return parsed;
 }
 
 // The keystroke of a whole CSI or SS3 sequence; 0 when it names no key.

@@ -1,6 +1,8 @@
 #include "platform/vt/terminal_checks.h"
 
-#include <cstdio>
+#include <string_view>
+
+#include "platform/vt/csi.h"
 
 namespace vt {
 
@@ -26,14 +28,21 @@ ScreenSize ScreenSizeOf(TerminalSize size) {
 bool TakeCursorReport(std::string& bytes, platform::CursorPosition& position) {
   for (size_t start = bytes.find("\x1b["); start != std::string::npos;
        start = bytes.find("\x1b[", start + 1)) {
-    int row = 0, column = 0, length = 0;
-    if (std::sscanf(bytes.c_str() + start, "\x1b[%d;%dR%n", &row, &column,
-                    &length) == 2 &&
-        length > 0) {
-      bytes.erase(start, size_t(length));
-      position = {Coordinate(row), Coordinate(column)};
-      return true;
+    // ESC [ row ; column R, each number at least one digit.
+    const size_t numbers = start + 2;
+    const size_t end = bytes.find_first_not_of("0123456789;", numbers);
+    if (end == std::string::npos || bytes[end] != 'R') continue;
+    const std::string_view text(bytes.data() + numbers, end - numbers);
+    const size_t separator = text.find(';');
+    if (separator == 0 || separator == std::string_view::npos ||
+        separator + 1 == text.size() ||
+        text.find(';', separator + 1) != std::string_view::npos) {
+      continue;
     }
+    const Parameters parsed = ParseParameters(text);
+    bytes.erase(start, end + 1 - start);
+    position = {Coordinate(parsed.first), Coordinate(parsed.second)};
+    return true;
   }
   return false;
 }
