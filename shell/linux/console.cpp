@@ -96,6 +96,14 @@ int ReadByte() {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
     if (count == 1) return byte;
     if (count < 0 && errno == EINTR) continue;
+    // A non-blocking descriptor that is empty for now: waited on.
+    if (count < 0 && errno == EAGAIN) {
+      struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+      };
+      poll(&input, 1, -1);
+      continue;
+    }
     return -1;
   }
 }

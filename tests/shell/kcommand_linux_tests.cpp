@@ -612,6 +612,41 @@ TEST(KcommandLinuxProgramTest, PauseToNulWithInputFromAPipe) {
   EXPECT_EQ(shown.output, "Press any key to continue . . .\n");
 }
 
+// A standard input left non-blocking by whoever set it up is waited on: the
+// key typed later is PAUSE's, not left for the next program.
+TEST(KcommandLinuxProgramTest, PauseWaitsOnANonBlockingPipe) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  fcntl(input[0], F_SETFL, fcntl(input[0], F_GETFL) | O_NONBLOCK);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(input[1]);
+    close(output[0]);
+    execl(kKcommand, kKcommand, "/C", "PAUSE", nullptr);
+    _exit(126);
+  }
+  close(output[1]);
+  std::string shown;
+  char bytes[256];
+  while (shown.find("Press any key") == std::string::npos) {
+    const ssize_t count = read(output[0], bytes, sizeof bytes);
+    ASSERT_GT(count, 0) << shown;
+    shown.append(bytes, size_t(count));
+  }
+  ASSERT_EQ(write(input[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  // Nothing left in the pipe: PAUSE took the key.
+  EXPECT_EQ(read(input[0], bytes, sizeof bytes), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  for (int end : {input[0], input[1], output[0]}) close(end);
+}
+
 TEST(KcommandLinuxProgramTest, RefusalsAndUsageHaveTheirExitCodes) {
   EXPECT_EQ(RunKcommand({}).exitCode, 2);
   EXPECT_EQ(RunKcommand({"DIR"}).exitCode, 2);
