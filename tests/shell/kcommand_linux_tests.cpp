@@ -734,11 +734,15 @@ TEST_F(KcommandTerminalTest, AKeyIsTakenWholeAndTheTerminalPutBack) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ExpectTerminalAsFound();
-  ASSERT_EQ(write(master_, "z", 1), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   struct termios raw = before_;
   raw.c_lflag &= ~tcflag_t(ICANON);
   tcsetattr(slave_, TCSANOW, &raw);
+  ASSERT_EQ(write(master_, "z", 1), 1);
+  // Waited for, however loaded the machine: the key reaches the input side.
+  struct pollfd arrived {
+    slave_, POLLIN, 0
+  };
+  ASSERT_EQ(poll(&arrived, 1, 10000), 1);
   EXPECT_EQ(Unread(), "z");
   tcsetattr(slave_, TCSANOW, &before_);
 }
