@@ -3,9 +3,12 @@
 // Properties: the pieces give the same keystrokes as the whole; no
 // keystroke is empty; and a keystroke with a control character (01h-1Fh,
 // 7Fh) comes only from a control byte the terminal sent, never from a
-// printable character.
+// printable character: there are no more of them than control bytes, and
+// none at all once the control bytes are taken out of the input (the
+// count alone lets the ESC of an arrow key pay for a glyph taken as Ctrl-C).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/ascii.h"
@@ -57,5 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::Require(controlKeys <= controlBytes,
                 "control keys come only from control bytes");
+
+  std::string printable;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsControl(bytes[i])) printable += char(bytes[i]);
+  }
+  std::vector<platform::Keystroke> fromPrintable;
+  vt::KeyDecoder withoutControls;
+  withoutControls.Add(printable.data(), printable.size());
+  withoutControls.Decode(true, fromPrintable);
+  for (platform::Keystroke keystroke : fromPrintable) {
+    fuzz::Require(!HasControlCharacter(keystroke),
+                  "no control key without a control byte");
+  }
   return 0;
 }
