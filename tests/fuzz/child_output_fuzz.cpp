@@ -9,8 +9,12 @@
 //   ESC [ K, ESC [ 2 J, ESC [ top ; bottom r, ESC [ r
 //   ESC [ ? 25 l, ESC [ ? 25 h
 //   CR, LF, BS
-// and, outside these, UTF-8 characters that are glyphs of code page 437,
-// so that no escape, C0 or C1 control the child wrote reaches the terminal.
+//   ESC ( 0, ESC ( B    on a terminal with a line-drawing set
+// and, outside these, UTF-8 characters that are glyphs of code page 437
+// (printable ASCII alone in the C locale), so that no escape, C0 or C1
+// control the child wrote reaches the terminal. The terminal is one of
+// four: UTF-8 with and without erasing in the current colour, and the C
+// locale with and without xterm's line-drawing set.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,15 +51,43 @@ struct Sequence {
   char final = 0;
 };
 
+// What the terminal is: its charset and whether it has a line-drawing set.
+struct Terminal {
+  vt::TerminalTraits traits;
+  bool ascii;
+  bool lineDrawing;
+};
+
+const Terminal& TerminalOf(uint8_t selector) {
+  static const vt::LineDrawing kXtermLines{
+      "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0",
+      "\x1b(B"};
+  static const vt::Charset kAscii(vt::Charset::Kind::kAscii);
+  static const Terminal kTerminals[] = {
+      {{true, vt::GlyphTable()}, false, false},
+      {{false, vt::GlyphTable()}, false, false},
+      {{true, vt::GlyphTable(kAscii, kXtermLines)}, true, true},
+      {{false, vt::GlyphTable(kAscii, {})}, true, false},
+  };
+  return kTerminals[selector & 3];
+}
+
 class TerminalBytes {
  public:
-  TerminalBytes(const std::string& bytes, int columns, int rows)
-      : bytes_(bytes), columns_(columns), rows_(rows) {}
+  TerminalBytes(const std::string& bytes, int columns, int rows,
+                const Terminal& terminal)
+      : bytes_(bytes), columns_(columns), rows_(rows), terminal_(terminal) {}
 
   void Check() {
     while (at_ < bytes_.size()) {
       const char byte = bytes_[at_];
-      if (byte == '\x1b') {
+      if (byte == '\x1b' && terminal_.lineDrawing && at_ + 1 < bytes_.size() &&
+          bytes_[at_ + 1] == '(') {
+        Require(at_ + 2 < bytes_.size() &&
+                    (bytes_[at_ + 2] == '0' || bytes_[at_ + 2] == 'B'),
+                "only the line-drawing set and back");
+        at_ += 3;
+      } else if (byte == '\x1b') {
         CheckSequence(ReadSequence());
       } else if (byte == '\r' || byte == '\n' || byte == '\b') {
         ++at_;
@@ -151,12 +183,14 @@ class TerminalBytes {
     Require(c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F),
             "no C0 or C1 control");
     Require(IsGlyph(c), "a glyph of code page 437");
+    Require(!terminal_.ascii || c < 0x80, "nothing above 7Fh in the C locale");
     at_ += decoded.length;
   }
 
   const std::string& bytes_;
   int columns_;
   int rows_;
+  const Terminal& terminal_;
   size_t at_ = 0;
 };
 
@@ -194,22 +228,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Screen screen(columns, rows, 3, content);
   screen.cursor = {uint8_t(data[1] % rows), uint8_t(data[1] % columns)};
   if (shape & 0x80) screen.cursorShape |= platform::kCursorHiddenBit;
+  const Terminal& terminal = TerminalOf(data[1] >> 6);
 
   vt::ChildOutput output(screen);
-  vt::Display display(columns, rows);
+  vt::Display display(columns, rows, terminal.traits);
   fuzz::Pieces pieces(data + 2, size - 2, shape);
   const uint8_t* piece = nullptr;
   size_t length = 0;
   for (unsigned count = 1; pieces.Next(piece, length); ++count) {
     output.Feed(reinterpret_cast<const char*>(piece), length);
     if (count % updateEvery == 0) {
-      TerminalBytes(display.Update(screen), columns, rows).Check();
+      TerminalBytes(display.Update(screen), columns, rows, terminal).Check();
     }
     // As after the terminal was given away and taken back.
     if ((shape & 0x40) && count % 97 == 0) display.Repaint();
   }
   TerminalBytes(display.Update(screen, vt::Display::Stage::kEnding), columns,
-                rows)
+                rows, terminal)
       .Check();
   return 0;
 }
