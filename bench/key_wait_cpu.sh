@@ -8,7 +8,7 @@
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
-seconds=${2:-5}
+seconds=${2:-10}  # as the README's figures were measured
 session=kestrova-bench-$$
 ticks_per_second=$(getconf CLK_TCK)
 work=$(mktemp -d)
