@@ -3,6 +3,11 @@
 #include "common/ascii.h"
 #include "common/utf8.h"
 
+// Whether names may come in UTF-8; the DOS build has code page 437 alone.
+#ifndef KCOMMAND_UTF8_NAMES
+#define KCOMMAND_UTF8_NAMES 1
+#endif
+
 namespace shell {
 namespace {
 
@@ -36,12 +41,35 @@ constexpr CharacterRange kDirectionControls[] = {
   return character >= 0xA0 && !IsDirectionControl(character);
 }
 
+// The characters that a terminal shows two columns wide (East Asian wide
+// and fullwidth forms, emoji), in blocks of 16 to keep the table small: a
+// page counted one column each would scroll its first lines away before
+// the prompt, while one counted a little wide only ends early.
+struct WideBlocks {
+  uint16_t first;  // the character >> 4
+  uint16_t last;
+};
+constexpr WideBlocks kWideCharacters[] = {
+    {0x110, 0x115},   {0x2E8, 0x303},   {0x304, 0xA4C},   {0xAC0, 0xD7A},
+    {0xF90, 0xFAF},   {0xFE3, 0xFE4},   {0xFF0, 0xFF6},   {0xFFE, 0xFFE},
+    {0x1F30, 0x1F64}, {0x1F90, 0x1F9F}, {0x2000, 0x3FFF},
+};
+
+[[nodiscard]] bool IsWide(char32_t character) {
+  const char32_t block = character >> 4;
+  for (const WideBlocks& range : kWideCharacters) {
+    if (block >= range.first && block <= range.last) return true;
+  }
+  return false;
+}
+
 // Bytes of the character at `bytes` shown as they are, or 0 when its first
-// byte must be shown as '?'.
+// byte must be shown as '?'; `wide` tells whether it takes two columns.
 [[nodiscard]] size_t ShownLength(NameEncoding encoding, const uint8_t* bytes,
-                                 size_t remaining) {
+                                 size_t remaining, bool& wide) {
+  wide = false;
   if (bytes[0] >= common::kSpace && bytes[0] < common::kDelete) return 1;
-  if (encoding == NameEncoding::kCodePage437) {
+  if (!KCOMMAND_UTF8_NAMES || encoding == NameEncoding::kCodePage437) {
     return bytes[0] < common::kSpace ? 0 : 1;
   }
   const common::utf8::Decoded decoded =
@@ -50,6 +78,7 @@ constexpr CharacterRange kDirectionControls[] = {
       !IsPrintable(decoded.character)) {
     return 0;
   }
+  wide = IsWide(decoded.character);
   return decoded.length;
 }
 
@@ -58,8 +87,10 @@ constexpr CharacterRange kDirectionControls[] = {
 size_t NameWidth(NameEncoding encoding, ByteView name) {
   size_t width = 0;
   for (size_t at = 0; at < name.length(); ++width) {
+    bool wide = false;
     const size_t shown =
-        ShownLength(encoding, name.bytes() + at, name.length() - at);
+        ShownLength(encoding, name.bytes() + at, name.length() - at, wide);
+    if (wide) ++width;
     at += shown == 0 ? 1 : shown;
   }
   return width;
@@ -140,8 +171,9 @@ void Output::AppendText(const char* text) { Append(ByteView::OfString(text)); }
 void Output::AppendName(ByteView name) {
   if (stopped_) return;
   for (size_t at = 0; at < name.length();) {
-    const size_t shown =
-        ShownLength(nameEncoding(), name.bytes() + at, name.length() - at);
+    bool wide = false;
+    const size_t shown = ShownLength(nameEncoding(), name.bytes() + at,
+                                     name.length() - at, wide);
     if (shown == 0) {
       PutByte('?');
       ++at;

@@ -78,7 +78,8 @@ class Output {
   WriteResult writeResult_;
 };
 
-// The screen columns that AppendName gives `name`: one per character.
+// The screen columns that AppendName gives `name`: one per character, two
+// for one that a terminal shows wide (CJK, emoji).
 [[nodiscard]] size_t NameWidth(NameEncoding encoding, ByteView name);
 
 // A line of `text`, " - " and `name` shown safely ("Invalid switch - /X").

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -117,6 +118,28 @@ bool OpenPseudoTerminal(PseudoTerminal& pty) {
   tcsetattr(pty.slave, TCSANOW, &TheTerminal().originalSettings());
   fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+std::string TakeUnreadKeys(int master) {
+  const char* name = ptsname(master);
+  if (name == nullptr) return "";
+  int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return "";
+  // Out of canonical mode every byte can be read, a line finished or not.
+  termios settings{};
+  if (tcgetattr(slave, &settings) == 0) {
+    settings.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &settings);
+  }
+  std::string keys;
+  char bytes[4096];
+  for (ssize_t count; (count = read(slave, bytes, sizeof bytes)) > 0;) {
+    keys.append(bytes, size_t(count));
+  }
+  close(slave);
+  return keys;
 }
 
 ProgramResult ResultOfError(int error) {

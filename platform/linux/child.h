@@ -34,6 +34,11 @@ struct PseudoTerminal {
 };
 [[nodiscard]] bool OpenPseudoTerminal(PseudoTerminal& pty);
 
+// The keys that the child's terminal still holds unread once every holder
+// has closed it: its input queue lasts while `master` is open, and a side
+// opened again reads it out.
+[[nodiscard]] std::string TakeUnreadKeys(int master);
+
 // Where the child runs: with a `slave`, in a session of its own with that
 // pseudo-terminal (whose other side is `master`) as its controlling
 // terminal, and as those of its standard handles that are ours on the

@@ -71,7 +71,9 @@ class Relay {
   void Run() {
     Hold(platform_linux::TakeTypeAhead());
     while (state_ != State::kFinished) Step();
-    platform_linux::PutBackTypeAhead(held_);
+    // Those handed over but never read come before those still held.
+    platform_linux::PutBackTypeAhead(platform_linux::TakeUnreadKeys(master_) +
+                                     held_);
   }
 
  private:

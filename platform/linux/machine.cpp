@@ -1,7 +1,10 @@
 #include "platform/linux/machine.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -43,6 +46,21 @@ struct Machine {
 Machine& machine() {
   static Machine theMachine;
   return theMachine;
+}
+
+// A closed standard handle is held by /dev/null opened the other way, so
+// that it still fails as a closed one does (EBADF), for us and for the
+// interpreter that inherits it, and no descriptor we open takes its number.
+void HoldClosedStandardHandles() {
+  for (int handle : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+    int wrongWay = handle == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    int held = open("/dev/null", wrongWay);
+    if (held != handle && held >= 0) {
+      dup2(held, handle);
+      close(held);
+    }
+  }
 }
 
 void StartInMemory() {
@@ -132,6 +150,7 @@ const std::vector<std::string>& Arguments() { return machine().arguments; }
 const std::string& InvokedAs() { return machine().invokedAs; }
 
 void StartMachine() {
+  HoldClosedStandardHandles();
   InstallSignalHandlers();
   if (TheTerminal().Open()) {
     StartOnTerminal();

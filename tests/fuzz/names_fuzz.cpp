@@ -5,7 +5,8 @@
 // C1 control, no DEL and no control of writing direction, so that no name
 // can move the cursor, change the terminal's state or reorder the line; a
 // name of printable characters is written as it is;
-// NameWidth counts one column for each character written. DOS (code page
+// NameWidth counts one column for each character written below U+1100,
+// where no character is wide, and one or two for the others. DOS (code page
 // 437): one byte for each byte of the name, none below 20h, the others as
 // they are; the width is the name's length.
 #include <cstddef>
@@ -34,10 +35,15 @@ bool IsPrintable(char32_t c) {
          !IsDirectionControl(c);
 }
 
-// The characters of `bytes` if they are all valid and printable, else -1.
-long PrintableCharacters(const std::string& bytes) {
+// The first character that a terminal may show two columns wide.
+constexpr char32_t kFirstWide = 0x1100;
+
+// The characters of `bytes` if they are all valid and printable, else -1;
+// `mayBeWide` counts those from kFirstWide on.
+long PrintableCharacters(const std::string& bytes, long* mayBeWide = nullptr) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   long characters = 0;
+  if (mayBeWide != nullptr) *mayBeWide = 0;
   for (size_t at = 0; at < bytes.size(); ++characters) {
     const common::utf8::Decoded decoded =
         common::utf8::Decode(data + at, bytes.size() - at, true);
@@ -45,6 +51,7 @@ long PrintableCharacters(const std::string& bytes) {
         !IsPrintable(decoded.character)) {
       return -1;
     }
+    if (mayBeWide != nullptr && decoded.character >= kFirstWide) ++*mayBeWide;
     at += decoded.length;
   }
   return characters;
@@ -52,9 +59,15 @@ long PrintableCharacters(const std::string& bytes) {
 
 void CheckUtf8(const std::string& name, const std::string& shown,
                size_t width) {
-  const long characters = PrintableCharacters(shown);
+  long mayBeWide = 0;
+  const long characters = PrintableCharacters(shown, &mayBeWide);
   Require(characters >= 0, "valid UTF-8, no control");
-  Require(width == size_t(characters), "one column for each character");
+  if (mayBeWide == 0) {
+    Require(width == size_t(characters), "one column for each character");
+  }
+  Require(width >= size_t(characters) &&
+              width <= size_t(characters + mayBeWide),
+          "one or two columns for each character");
   if (PrintableCharacters(name) >= 0) {
     Require(shown == name, "a printable name is shown as it is");
   }

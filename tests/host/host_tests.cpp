@@ -428,6 +428,34 @@ TEST(StandardOutput, FailingEndsTheRunWithExitCode1AndNoSignal) {
   }
 }
 
+// A closed standard handle stays closed for kestrova and its interpreter:
+// no descriptor that kestrova opens for itself may take its number, or
+// the prompt would read kestrova's own wake-up pipe and wait forever.
+TEST(StandardHandles, ClosedOnesFailAsClosedAndNeverHang) {
+  struct Case {
+    const char* closing;
+    const char* reported;  // on the terminal, where the report goes
+  };
+  const Case cases[] = {
+      {"<&-", "Device I/O error in module KESTROVA at address "},
+      {"<&- 2>&-", "Device I/O error in module KESTROVA at address "},
+      {"<&- >&-", "Device fault in module KESTROVA at address "},
+      {">&- 2>&-", ""},
+  };
+  for (const Case& each : cases) {
+    PtyTerminal terminal;
+    terminal.Start({"/bin/sh", "-c",
+                    std::string("exec \"$0\" /S ") + each.closing,
+                    Kestrova()},
+                   {"COMSPEC=/bin/true"});
+    terminal.Type("somewhere\r");
+    EXPECT_EQ(terminal.WaitForExit(), 1) << each.closing << terminal.Text();
+    EXPECT_TRUE(Contains(terminal.Text(), each.reported))
+        << each.closing << terminal.Text();
+    ExpectTerminalGivenBack(terminal);
+  }
+}
+
 // The arguments become the command tail: each one preceded by a blank.
 TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
   struct Case {

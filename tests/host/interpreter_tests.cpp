@@ -207,6 +207,17 @@ TEST(TypeAhead, IsNotEchoedBeforeTheInterpreterReadsIt) {
   EXPECT_EQ(terminal.WaitForExit(), 1);
 }
 
+// Typed in one go, five keys answer the five key waits: PAUSE reads one
+// key and leaves the rest on its terminal, which are kestrova's again for
+// the next command, as they would wait in the BIOS.
+TEST(TypeAhead, KeysOnePauseLeftAreThereForTheNext) {
+  Directory directory;
+  PtyTerminal terminal;
+  ASSERT_TRUE(
+      StartSearch(terminal, {"COMSPEC"}, directory.path() + "\rabcde"));
+  EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Text();
+}
+
 struct TypeAheadCase {
   const char* name;
   std::string script;

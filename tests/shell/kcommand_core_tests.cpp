@@ -315,7 +315,13 @@ struct PagingCase {
   size_t entries;
   size_t longNames;         // entries whose line is wider than the screen
   size_t promptAfterLines;  // 0: no prompt
+  // The long entries' name; by default 30 letters.
+  std::string longName = std::string(30, 'n');
 };
+
+// Six CJK characters, two columns each on a terminal: 12 columns, not 6.
+const std::string kWideName =
+    "\xE6\xBC\xA2\xE6\xBC\xA2\xE6\xBC\xA2\xE6\xBC\xA2\xE6\xBC\xA2\xE6\xBC\xA2";
 
 // Ten rows give nine lines a page; a listing has two header lines, the
 // entries and two total lines.
@@ -326,6 +332,8 @@ TEST_F(KcommandCoreTest, PausesAfterEachScreenfulOfRowsLessOne) {
       {"a line that wraps counts twice", 10, 50, 4, 1, 0},
       {"and then one more does not fit", 10, 50, 5, 1, 8},
       {"unknown height is 25 rows", 0, 80, 21, 0, 24},
+      {"a wide name that wraps counts twice", 10, 50, 4, 1, 0, kWideName},
+      {"and then one more does not fit either", 10, 50, 5, 1, 8, kWideName},
   };
   for (const PagingCase& row : kCases) {
     SCOPED_TRACE(row.what);
@@ -334,7 +342,7 @@ TEST_F(KcommandCoreTest, PausesAfterEachScreenfulOfRowsLessOne) {
     machine().columns = row.columns;
     for (size_t i = 0; i < row.entries; ++i) {
       AddEntry(
-          i < row.longNames ? std::string(30, 'n') : "f" + std::to_string(i),
+          i < row.longNames ? row.longName : "f" + std::to_string(i),
           kArchive);
     }
     EXPECT_EQ(Run("DIR /P"), kExitRan);
