@@ -81,6 +81,15 @@ void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {
   }
 }
 
+void ExpectStandardError(const std::string& errors, const char* reported,
+                         const char* run) {
+  if (*reported == 0) {
+    EXPECT_EQ(errors, "") << run;
+  } else {
+    EXPECT_TRUE(Contains(errors, reported)) << run << errors;
+  }
+}
+
 void ExpectTerminalGivenBack(const PtyTerminal& terminal) {
   termios before = terminal.StartSettings();
   termios after = terminal.Settings();

@@ -48,6 +48,10 @@ class Directory {
                                   const std::string& from,
                                   const std::string& to);
 
+// What a failing run wrote on standard error: nothing when `reported` is
+// empty (a closed pipe ends quietly), else a text that holds it.
+void ExpectStandardError(const std::string& errors, const char* reported,
+                         const char* run);
 // Cooked settings as at start, cursor visible, colours reset.
 void ExpectTerminalGivenBack(const PtyTerminal& terminal);
 // The final clear leaves the terminal in its own colours, not painted

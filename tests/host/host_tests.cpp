@@ -420,11 +420,7 @@ TEST(StandardOutput, FailingEndsTheRunWithExitCode1AndNoSignal) {
     EXPECT_EQ(RunDetached(arguments, "x", output, errors, {"COMSPEC"}), 1)
         << each.name;
     close(output);
-    if (*each.reported == 0) {
-      EXPECT_EQ(errors, "") << each.name;
-    } else {
-      EXPECT_TRUE(Contains(errors, each.reported)) << each.name << errors;
-    }
+    ExpectStandardError(errors, each.reported, each.name);
   }
 }
 

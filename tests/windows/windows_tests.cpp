@@ -390,11 +390,7 @@ TEST(StandardOutput, FailingEndsTheRunWithExitCode1) {
               1)
         << each.name;
     close(output);
-    if (*each.reported == 0) {
-      EXPECT_EQ(errors, "") << each.name;
-    } else {
-      EXPECT_TRUE(Contains(errors, each.reported)) << each.name << errors;
-    }
+    host_test::ExpectStandardError(errors, each.reported, each.name);
   }
 }
 
