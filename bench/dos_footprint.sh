@@ -30,7 +30,7 @@ image_of() {
 }
 kestrova=$(size_of "$build/KESTROVA.COM")
 kcommand=$(size_of "$build/KCOMMAND.COM")
-kcommand_image=$(image_of "$build/shell/dos/kcommand_com.elf")
+kcommand_image=$(image_of "$build/platform/dos/kcommand/kcommand_com.elf")
 echo "KESTROVA.COM on disk:  $kestrova bytes (limit $disk_limit, ATTRIB.EXE $reference)"
 echo "KCOMMAND.COM on disk:  $kcommand bytes (limit $kcommand_limit)"
 echo "KCOMMAND.COM needs to run: $kcommand_image bytes" \

@@ -14,7 +14,7 @@ double SecondsFor(const std::string& start, char filler) {
   using Clock = std::chrono::steady_clock;
   constexpr size_t kTotal = 16u << 20;
   const std::string chunk(4096, filler);
-  vt::KeyDecoder decoder;
+  platform_vt::KeyDecoder decoder;
   std::vector<platform::Keystroke> keys;
   Clock::time_point begin = Clock::now();
   decoder.Add(start.data(), start.size());

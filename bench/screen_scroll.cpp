@@ -10,7 +10,7 @@ int main() {
   using Clock = std::chrono::steady_clock;
   constexpr int kLines = 200000;
   const char line[] = "2026-12-22  17:14              3,552  .entry.txt\r\n";
-  pc::Screen screen(80, 25, 3, pc::StartContent::kBlank);
+  platform_pc::Screen screen(80, 25, 3, platform_pc::StartContent::kBlank);
   screen.cursor = {24, 0};
   Clock::time_point begin = Clock::now();
   for (int i = 0; i < kLines; ++i) {

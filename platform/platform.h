@@ -1,10 +1,10 @@
 // The machine under the services, as BIOS- and DOS-level primitives.
 //
 // Exactly one of platform/dos, platform/linux, platform/windows and
-// platform/sim defines these functions; the build picks one at link time. A platform only does what the
-// BIOS or DOS call it stands for does: every rule about wrapping, scrolling the
-// text view, hiding the cursor, editing a line or reporting an error lives in
-// services/.
+// platform/sim defines these functions; the build picks one at link time.
+// A platform only does what the BIOS or DOS call it stands for does: every
+// rule about wrapping, scrolling the text view, hiding the cursor, editing
+// a line or reporting an error lives in services/.
 //
 // Rows and columns here are BIOS coordinates, counted from 0.
 #pragma once
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/interpreter_contract.h"
 #include "common/write_result.h"
 
 namespace platform {
@@ -82,7 +83,7 @@ struct DosVersion {
 
 // The raw command tail: on DOS the bytes from PSP offset 81h on, on a host
 // made from the arguments. At most kCommandTailCapacity bytes are copied.
-constexpr size_t kCommandTailCapacity = 127;
+using common::kCommandTailCapacity;
 [[nodiscard]] size_t GetCommandTail(uint8_t* bytes);
 
 // The value of the environment entry that begins exactly with `name` and

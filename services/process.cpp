@@ -1,5 +1,6 @@
 // Start, the command tail, running a command, and the end.
 #include "common/ascii.h"
+#include "common/interpreter_contract.h"
 #include "services/console.h"
 #include "services/run_time_error.h"
 #include "services/screen.h"
@@ -9,12 +10,12 @@ namespace services {
 
 namespace {
 
-constexpr size_t kCommandLineLimit = 124;
-// DOS keeps at most 126 characters of a tail before its carriage return; a
-// parent that fills all 127 bytes without one gets no more than that.
-constexpr size_t kCommandTailLimit = 126;
+using common::kCommandLineLimit;
+// A parent that fills all 127 bytes of a tail without its carriage return
+// gets no more than DOS keeps.
+using common::kCommandTailLimit;
 
-constexpr TextView kInterpreterSwitch = "/C ";
+constexpr TextView kInterpreterSwitch = common::kRunSwitch;
 
 }  // namespace
 

@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/interpreter_contract.h"
 #include "shell/shell_platform.h"
 
 namespace shell {
 
-// The longest DIR path, after its quotation marks are removed. A DOS
-// command line is at most 126 characters: KCOMMAND.COM is built with less.
-#ifndef KCOMMAND_PATH_CAPACITY
-#define KCOMMAND_PATH_CAPACITY 4096
+// The longest DIR path, after its quotation marks are removed.
+#if KCOMMAND_TAIL_PATHS
+constexpr size_t kPathCapacity = common::kTailPathCapacity;
+#else
+constexpr size_t kPathCapacity = common::kHostPathCapacity;
 #endif
-constexpr size_t kPathCapacity = KCOMMAND_PATH_CAPACITY;
 
 enum class Command : uint8_t { kNothing, kPause, kDir, kRefused };
 

@@ -1,8 +1,10 @@
 // The machine under kcommand's core: its conventions, standard output and
 // input, the screen size for paging, and the directory enumeration.
 //
-// Exactly one of shell/linux and shell/dos defines these functions; the build
-// picks one at link time. The core (command line, PAUSE, DIR switches, the
+// Exactly one machine defines these functions, in its kcommand folder:
+// platform/linux/kcommand, platform/dos/kcommand or platform/windows/kcommand
+// (and tests/shell's fake for the core's tests); the build picks one at link
+// time. The core (command line, PAUSE, DIR switches, the
 // attribute filter, both listing layouts, paging, totals and every message)
 // lives above this seam, so a machine only supplies its conventions, bytes,
 // keys and entries.

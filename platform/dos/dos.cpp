@@ -135,8 +135,6 @@ DosVersion GetDosVersion() {
   return {version.major, version.minor};
 }
 
-static_assert(dos::kCommandTailLimit <= kCommandTailCapacity);
-
 size_t GetCommandTail(uint8_t* bytes) {
   return dos::ReadCommandTail(reinterpret_cast<char*>(bytes));
 }

@@ -23,7 +23,7 @@ constexpr uint8_t kBlankFcb[16] = {0,   ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 // The child's tail: a length byte, the tail, a carriage return.
 struct CommandTail {
   uint8_t length;
-  uint8_t bytes[dos::kCommandTailLimit + 1];
+  uint8_t bytes[dos::kCommandTailRoom + 1];
 };
 static_assert(sizeof(CommandTail) == 129);
 
@@ -54,7 +54,7 @@ dos::FarPointer Here(const void* address) {
 
 ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
   CommandTail childTail;
-  if (length > dos::kCommandTailLimit) length = dos::kCommandTailLimit;
+  if (length > dos::kCommandTailRoom) length = dos::kCommandTailRoom;
   childTail.length = uint8_t(length);
   for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
   childTail.bytes[length] = common::kCarriageReturn;

@@ -78,10 +78,10 @@ void Forget(pid_t child) {
 Command MakeCommand(const char* program, const uint8_t* tail, size_t length) {
   Command command;
   command.words.push_back(program);
-  for (std::string& word : vt::ArgumentWordsOf(tail, length)) {
+  for (std::string& word : platform_vt::ArgumentWordsOf(tail, length)) {
     command.words.push_back(std::move(word));
   }
-  const pc::Screen& screen = pc::TheScreen();
+  const platform_pc::Screen& screen = platform_pc::TheScreen();
   for (char** each = environ; *each != nullptr; ++each) {
     if (std::strncmp(*each, "LINES=", 6) != 0 &&
         std::strncmp(*each, "COLUMNS=", 8) != 0) {
@@ -110,7 +110,7 @@ bool OpenPseudoTerminal(PseudoTerminal& pty) {
     close(pty.master);
     return false;
   }
-  const pc::Screen& screen = pc::TheScreen();
+  const platform_pc::Screen& screen = platform_pc::TheScreen();
   winsize size{};
   size.ws_row = screen.rows();
   size.ws_col = screen.columns();

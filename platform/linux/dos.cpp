@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "common/posix_write.h"
+#include "platform/linux/posix_write.h"
 #include "platform/linux/machine.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/terminal.h"
@@ -27,7 +27,8 @@ namespace platform {
 namespace {
 
 // The DOS that the services see: new enough for everything they use.
-constexpr DosVersion kReportedVersion{7, 10};
+constexpr DosVersion kReportedVersion{common::kReportedDosMajor,
+                                       common::kReportedDosMinor};
 // DOS critical-error codes for the write failures of a host.
 constexpr uint8_t kWriteProtected = 0x00;
 constexpr uint8_t kUnknownUnit = 0x01;
@@ -60,7 +61,7 @@ WriteResult WriteOut(int descriptor, const std::string& bytes,
       Fail(status, WriteFailureCode(errno));
       return WriteResult::kWritten;
     default:
-      return common::WriteFailureOf(errno);
+      return platform_linux::WriteFailureOf(errno);
   }
 }
 
@@ -90,7 +91,7 @@ class StandardInput {
   }
 
  private:
-  vt::InputConverter converter_;
+  platform_vt::InputConverter converter_;
   std::deque<uint8_t> ready_;
 };
 
@@ -99,7 +100,7 @@ class StandardInput {
 DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
-  return vt::CommandTailOf(platform_linux::Arguments(), bytes);
+  return platform_vt::CommandTailOf(platform_linux::Arguments(), bytes);
 }
 
 // Linux holds a value of any length, so nothing is ever too long here.
@@ -142,21 +143,21 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
 
 WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
                                 DeviceStatus& status) {
-  return WriteOut(STDOUT_FILENO, vt::TextToUtf8(bytes, count), status);
+  return WriteOut(STDOUT_FILENO, platform_vt::TextToUtf8(bytes, count), status);
 }
 
 WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   if (StandardOutputIsConsole()) {
     status = {};
-    pc::TheScreen().Teletype(character);
+    platform_pc::TheScreen().Teletype(character);
     return WriteResult::kWritten;
   }
-  return WriteOut(STDOUT_FILENO, vt::TextToUtf8(&character, 1), status);
+  return WriteOut(STDOUT_FILENO, platform_vt::TextToUtf8(&character, 1), status);
 }
 
 void WriteStandardError(const uint8_t* bytes, size_t count) {
   DeviceStatus ignored{};
-  (void)WriteOut(STDERR_FILENO, vt::TextToUtf8(bytes, count), ignored);
+  (void)WriteOut(STDERR_FILENO, platform_vt::TextToUtf8(bytes, count), ignored);
 }
 
 void Pause(unsigned milliseconds) {

@@ -5,7 +5,7 @@
 // own standard handles.
 //
 // Nothing here writes escape sequences; the child's are swallowed (see
-// vt::ChildOutput).
+// platform_vt::ChildOutput).
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -207,7 +207,7 @@ class Relay {
 
   int master_;
   pid_t child_;
-  vt::ChildOutput output_{pc::TheScreen()};
+  platform_vt::ChildOutput output_{platform_pc::TheScreen()};
   State state_ = State::kRunning;
   Clock::time_point drainEnd_;
   bool holding_ = true;

@@ -35,10 +35,10 @@ constexpr int kKeyWaitMilliseconds = 20;
 constexpr int kSequenceMilliseconds = 30;
 
 struct Machine {
-  std::unique_ptr<pc::Screen> screen;
-  pc::Keyboard keyboard;
-  vt::KeyDecoder decoder;
-  std::unique_ptr<vt::Display> display;
+  std::unique_ptr<platform_pc::Screen> screen;
+  platform_pc::Keyboard keyboard;
+  platform_vt::KeyDecoder decoder;
+  std::unique_ptr<platform_vt::Display> display;
   std::vector<std::string> arguments;
   std::string invokedAs;
 };
@@ -64,15 +64,15 @@ void HoldClosedStandardHandles() {
 }
 
 void StartInMemory() {
-  machine().screen = std::make_unique<pc::Screen>(
-      kMemoryColumns, kMemoryRows, kColourTextMode, pc::StartContent::kBlank);
+  machine().screen = std::make_unique<platform_pc::Screen>(
+      kMemoryColumns, kMemoryRows, kColourTextMode, platform_pc::StartContent::kBlank);
 }
 
 // A terminal that cannot place the cursor is refused before anything is
 // written to it.
-vt::TerminalTraits DescribeOrRefuse(const Terminal& terminal,
-                                    const vt::Charset& charset) {
-  vt::TerminalTraits traits;
+platform_vt::TerminalTraits DescribeOrRefuse(const Terminal& terminal,
+                                    const platform_vt::Charset& charset) {
+  platform_vt::TerminalTraits traits;
   std::string refusal;
   if (!DescribeTerminal(terminal.descriptor(), charset, traits, refusal)) {
     std::fprintf(stderr,
@@ -86,32 +86,32 @@ vt::TerminalTraits DescribeOrRefuse(const Terminal& terminal,
 
 void StartOnTerminal() {
   Terminal& terminal = TheTerminal();
-  vt::TerminalSize size{80, 25};
+  platform_vt::TerminalSize size{80, 25};
   if (!terminal.ReadSize(size)) size = {80, 25};
-  if (!vt::HoldsTheTitleScreen(size)) {
+  if (!platform_vt::HoldsTheTitleScreen(size)) {
     std::fprintf(stderr,
                  "kestrova: the terminal is %d columns by %d rows; it needs "
                  "at least %d columns and %d rows.\n",
-                 size.columns, size.rows, vt::kLeastColumns, vt::kLeastRows);
+                 size.columns, size.rows, platform_vt::kLeastColumns, platform_vt::kLeastRows);
     std::exit(1);
   }
   // Keys come and glyphs go in the locale's charset.
   std::setlocale(LC_CTYPE, "");
-  vt::Charset charset = vt::Charset::Named(nl_langinfo(CODESET));
-  vt::TerminalTraits traits = DescribeOrRefuse(terminal, charset);
-  vt::ScreenSize screen = vt::ScreenSizeOf(size);
+  platform_vt::Charset charset = platform_vt::Charset::Named(nl_langinfo(CODESET));
+  platform_vt::TerminalTraits traits = DescribeOrRefuse(terminal, charset);
+  platform_vt::ScreenSize screen = platform_vt::ScreenSizeOf(size);
   terminal.EnterRawMode();
-  machine().screen = std::make_unique<pc::Screen>(
-      screen.columns, screen.rows, kColourTextMode, pc::StartContent::kUnknown);
+  machine().screen = std::make_unique<platform_pc::Screen>(
+      screen.columns, screen.rows, kColourTextMode, platform_pc::StartContent::kUnknown);
   machine().display =
-      std::make_unique<vt::Display>(size.columns, size.rows, traits);
-  machine().decoder = vt::KeyDecoder(charset);
+      std::make_unique<platform_vt::Display>(size.columns, size.rows, traits);
+  machine().decoder = platform_vt::KeyDecoder(charset);
   platform::CursorPosition reported{0, 0};
   std::string typedAhead;
   bool answered = terminal.AskCursorPosition(reported, typedAhead);
   // An answer still on its way is no key when it comes.
   if (!answered) machine().decoder.ExpectCursorReport();
-  machine().screen->cursor = vt::StartingCursor(answered, reported, screen);
+  machine().screen->cursor = platform_vt::StartingCursor(answered, reported, screen);
   machine().decoder.Add(typedAhead.data(), typedAhead.size());
 }
 
@@ -159,13 +159,13 @@ void StartMachine() {
   }
 }
 
-void Flush(vt::Display::Stage stage) {
+void Flush(platform_vt::Display::Stage stage) {
   if (!machine().display) return;
   // After a resize or a suspend the terminal is drawn again whole. The PC
   // screen keeps its size: the text mode in force does not change.
   bool resumed = TakeResumed();
   if (TakeResized() || resumed) {
-    vt::TerminalSize size{0, 0};
+    platform_vt::TerminalSize size{0, 0};
     if (TheTerminal().ReadSize(size)) {
       machine().display->Repaint(size.columns, size.rows);
     } else {
@@ -180,7 +180,7 @@ std::string TakeTypeAhead() {
   std::string bytes;
   platform::Keystroke keystroke = 0;
   while (machine().keyboard.Take(keystroke)) {
-    bytes += vt::BytesOfKeystroke(keystroke);
+    bytes += platform_vt::BytesOfKeystroke(keystroke);
   }
   return bytes + machine().decoder.TakePending();
 }
@@ -190,7 +190,7 @@ void PutBackTypeAhead(const std::string& bytes) {
 }
 
 void EndMachine(int exitCode) {
-  Flush(vt::Display::Stage::kEnding);
+  Flush(platform_vt::Display::Stage::kEnding);
   TheTerminal().GiveBack();
   std::exit(exitCode);
 }
@@ -199,7 +199,7 @@ void EndMachine(int exitCode) {
 
 // The seam of the PC model: its screen, its keyboard, and keys gathered
 // from the terminal.
-namespace pc {
+namespace platform_pc {
 
 Screen& TheScreen() { return *platform_linux::machine().screen; }
 Keyboard& TheKeyboard() { return platform_linux::machine().keyboard; }
@@ -222,4 +222,4 @@ void GatherKeys(KeyWait wait) {
   }
 }
 
-}  // namespace pc
+}  // namespace platform_pc

@@ -21,7 +21,7 @@ void StartMachine();
 // Draws on the terminal what changed in the PC's screen since last time;
 // everything, after the terminal was given away and taken back.
 // When ending, a screen left blank is cleared in the terminal's own colours.
-void Flush(vt::Display::Stage stage = vt::Display::Stage::kRunning);
+void Flush(platform_vt::Display::Stage stage = platform_vt::Display::Stage::kRunning);
 // Takes the keys typed but not yet used, as the bytes a terminal sends;
 // and gives back those that a command did not take.
 [[nodiscard]] std::string TakeTypeAhead();

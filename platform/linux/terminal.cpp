@@ -44,7 +44,7 @@ bool Terminal::Open() {
   return descriptor_ >= 0;
 }
 
-bool Terminal::ReadSize(vt::TerminalSize& size) const {
+bool Terminal::ReadSize(platform_vt::TerminalSize& size) const {
   winsize window{};
   if (ioctl(descriptor_, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
       window.ws_row == 0) {
@@ -103,13 +103,13 @@ void Terminal::Write(const std::string& bytes) {
 
 bool Terminal::AskCursorPosition(platform::CursorPosition& position,
                                  std::string& typedAhead) {
-  if (!WriteAll(descriptor_, vt::kCursorQuery)) return false;
+  if (!WriteAll(descriptor_, platform_vt::kCursorQuery)) return false;
   std::string received;
   for (int waited = 0; waited < kCursorReportTimeout;
        waited += kCursorReportPoll) {
     // Read as keys are, so that the suspend character suspends here too.
     received += Read(kCursorReportPoll);
-    if (vt::TakeCursorReport(received, position)) {
+    if (platform_vt::TakeCursorReport(received, position)) {
       typedAhead += received;
       return true;
     }

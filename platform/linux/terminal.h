@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/posix_write.h"
+#include "platform/linux/posix_write.h"
 #include "platform/platform.h"
 #include "platform/vt/terminal_checks.h"
 
@@ -20,7 +20,7 @@ class Terminal {
   [[nodiscard]] bool IsOpen() const { return descriptor_ >= 0; }
   [[nodiscard]] int descriptor() const { return descriptor_; }
 
-  [[nodiscard]] bool ReadSize(vt::TerminalSize& size) const;
+  [[nodiscard]] bool ReadSize(platform_vt::TerminalSize& size) const;
   // Whether `descriptor` is open on this terminal, not redirected elsewhere.
   [[nodiscard]] bool IsOpenOn(int descriptor) const;
 
@@ -61,7 +61,7 @@ class Terminal {
 
 // Writes everything to `descriptor`; false on a failure, with errno set.
 [[nodiscard]] inline bool WriteAll(int descriptor, const std::string& bytes) {
-  return common::WriteAll(descriptor, bytes.data(), bytes.size());
+  return platform_linux::WriteAll(descriptor, bytes.data(), bytes.size());
 }
 
 }  // namespace platform_linux

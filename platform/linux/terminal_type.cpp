@@ -48,8 +48,8 @@ std::string Shown(const char* name) {
 
 }  // namespace
 
-bool DescribeTerminal(int descriptor, const vt::Charset& charset,
-                      vt::TerminalTraits& traits, std::string& refusal) {
+bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
+                      platform_vt::TerminalTraits& traits, std::string& refusal) {
   const char* name = std::getenv("TERM");
   if (name == nullptr || *name == 0) {
     refusal = "TERM is not set, so the terminal's type is unknown";
@@ -66,9 +66,9 @@ bool DescribeTerminal(int descriptor, const vt::Charset& charset,
     return false;
   }
   traits.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
-  vt::LineDrawing drawing{Capability("acsc"), Capability("smacs"),
+  platform_vt::LineDrawing drawing{Capability("acsc"), Capability("smacs"),
                           Capability("rmacs")};
-  traits.glyphs = vt::GlyphTable(charset, drawing);
+  traits.glyphs = platform_vt::GlyphTable(charset, drawing);
   return true;
 }
 

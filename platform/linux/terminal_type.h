@@ -12,8 +12,8 @@ namespace platform_linux {
 // Fills `traits` for the terminal on `descriptor`, drawing in `charset`.
 // False, with a one-line reason in `refusal`, for a terminal that cannot
 // address the cursor: TERM unset, unknown to terminfo, or without cup.
-[[nodiscard]] bool DescribeTerminal(int descriptor, const vt::Charset& charset,
-                                    vt::TerminalTraits& traits,
+[[nodiscard]] bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
+                                    platform_vt::TerminalTraits& traits,
                                     std::string& refusal);
 
 }  // namespace platform_linux

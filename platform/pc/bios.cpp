@@ -6,51 +6,51 @@
 namespace platform {
 
 VideoState GetVideoState() {
-  const pc::Screen& screen = pc::TheScreen();
+  const platform_pc::Screen& screen = platform_pc::TheScreen();
   return {screen.mode(), screen.columns(), screen.rows()};
 }
 
-void SetVideoMode(uint8_t mode) { pc::TheScreen().SetMode(mode); }
+void SetVideoMode(uint8_t mode) { platform_pc::TheScreen().SetMode(mode); }
 
-CursorPosition GetCursorPosition() { return pc::TheScreen().cursor; }
+CursorPosition GetCursorPosition() { return platform_pc::TheScreen().cursor; }
 
 void SetCursorPosition(CursorPosition position) {
-  pc::TheScreen().cursor = position;
+  platform_pc::TheScreen().cursor = position;
 }
 
-uint16_t GetCursorShape() { return pc::TheScreen().cursorShape; }
+uint16_t GetCursorShape() { return platform_pc::TheScreen().cursorShape; }
 
-void SetCursorShape(uint16_t shape) { pc::TheScreen().cursorShape = shape; }
+void SetCursorShape(uint16_t shape) { platform_pc::TheScreen().cursorShape = shape; }
 
 void ScrollUp(uint8_t lines, Window window, uint8_t attribute) {
-  pc::TheScreen().ScrollUp(lines, window, attribute);
+  platform_pc::TheScreen().ScrollUp(lines, window, attribute);
 }
 
 void WriteCharacters(CursorPosition position, const uint8_t* characters,
                      size_t count, uint8_t attribute) {
-  pc::TheScreen().Write(position, characters, count, attribute);
+  platform_pc::TheScreen().Write(position, characters, count, attribute);
 }
 
-void SetBorderColor(uint8_t color) { pc::TheScreen().border = color; }
+void SetBorderColor(uint8_t color) { platform_pc::TheScreen().border = color; }
 
 bool PeekKeystroke(Keystroke& keystroke) {
-  pc::GatherKeys(pc::KeyWait::kNoWait);
-  if (pc::TheKeyboard().Peek(keystroke)) return true;
-  pc::GatherKeys(pc::KeyWait::kWaitBriefly);
-  return pc::TheKeyboard().Peek(keystroke);
+  platform_pc::GatherKeys(platform_pc::KeyWait::kNoWait);
+  if (platform_pc::TheKeyboard().Peek(keystroke)) return true;
+  platform_pc::GatherKeys(platform_pc::KeyWait::kWaitBriefly);
+  return platform_pc::TheKeyboard().Peek(keystroke);
 }
 
 Keystroke ReadKeystroke() {
   Keystroke keystroke = 0;
-  while (!pc::TheKeyboard().Take(keystroke)) {
-    pc::GatherKeys(pc::KeyWait::kWaitBriefly);
+  while (!platform_pc::TheKeyboard().Take(keystroke)) {
+    platform_pc::GatherKeys(platform_pc::KeyWait::kWaitBriefly);
   }
   return keystroke;
 }
 
 void DiscardTypeAhead() {
-  pc::GatherKeys(pc::KeyWait::kNoWait);
-  pc::TheKeyboard().Clear();
+  platform_pc::GatherKeys(platform_pc::KeyWait::kNoWait);
+  platform_pc::TheKeyboard().Clear();
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 #include "common/ascii.h"
 
-namespace pc {
+namespace platform_pc {
 
 namespace {
 using common::kSpace;
@@ -150,4 +150,4 @@ bool Keyboard::Take(platform::Keystroke& keystroke) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace platform_pc

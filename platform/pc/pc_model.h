@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace pc {
+namespace platform_pc {
 
 struct Cell {
   uint8_t character;
@@ -91,4 +91,4 @@ Keyboard& TheKeyboard();
 enum class KeyWait { kNoWait, kWaitBriefly };
 void GatherKeys(KeyWait wait);
 
-}  // namespace pc
+}  // namespace platform_pc

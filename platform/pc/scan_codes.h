@@ -7,7 +7,7 @@
 #include "common/ascii.h"
 #include "platform/platform.h"
 
-namespace pc {
+namespace platform_pc {
 
 // Scan codes for ASCII 20h to 7Eh, as the BIOS reports them for the
 // unshifted and shifted key alike.
@@ -135,4 +135,4 @@ inline constexpr uint8_t kAltRowFirstScan = 0x78;
   return Keystroke(ScanCodeOf(byte) << 8);
 }
 
-}  // namespace pc
+}  // namespace platform_pc

@@ -4,7 +4,7 @@
 
 #include "platform/pc/scan_codes.h"
 
-namespace sim {
+namespace platform_sim {
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr uint8_t kBorderAtStart = 9;
 }  // namespace
 
 Machine::Machine(uint8_t columns, uint8_t rows, uint8_t mode)
-    : screen(columns, rows, mode, pc::StartContent::kBlank) {
+    : screen(columns, rows, mode, platform_pc::StartContent::kBlank) {
   screen.border = kBorderAtStart;
 }
 
@@ -48,7 +48,7 @@ std::string Machine::Text() const {
 }
 
 platform::Keystroke KeystrokeFor(char character) {
-  return pc::KeystrokeOf(uint8_t(character));
+  return platform_pc::KeystrokeOf(uint8_t(character));
 }
 
 platform::ProgramResult PlayInterpreter(const ChildRun& run, Machine& machine) {
@@ -83,23 +83,23 @@ int Run(const std::function<void()>& entry) {
   std::abort();  // an entry that returns is a fault of the program
 }
 
-}  // namespace sim
+}  // namespace platform_sim
 
-namespace pc {
+namespace platform_pc {
 
-Screen& TheScreen() { return sim::TheMachine().screen; }
-Keyboard& TheKeyboard() { return sim::TheMachine().keyboard; }
+Screen& TheScreen() { return platform_sim::TheMachine().screen; }
+Keyboard& TheKeyboard() { return platform_sim::TheMachine().keyboard; }
 
 void GatherKeys(KeyWait wait) {
-  sim::Machine& machine = sim::TheMachine();
+  platform_sim::Machine& machine = platform_sim::TheMachine();
   if (wait == KeyWait::kNoWait || machine.keyboard.size() > 0) return;
   if (!machine.keysLater.empty()) {
     machine.keyboard.Push(machine.keysLater.front());
     machine.keysLater.pop_front();
     return;
   }
-  if (++machine.emptyKeyWaits > sim::kStarvedAfter)
-    throw sim::KeyboardStarved{};
+  if (++machine.emptyKeyWaits > platform_sim::kStarvedAfter)
+    throw platform_sim::KeyboardStarved{};
 }
 
-}  // namespace pc
+}  // namespace platform_pc

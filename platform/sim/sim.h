@@ -15,7 +15,7 @@
 #include "platform/pc/pc_model.h"
 #include "platform/platform.h"
 
-namespace sim {
+namespace platform_sim {
 
 // Thrown by EndProcess, so that a test gets control back.
 struct ProcessEnded {
@@ -42,8 +42,8 @@ platform::ProgramResult PlayInterpreter(const ChildRun& run, Machine& machine);
 struct Machine {
   Machine(uint8_t columns, uint8_t rows, uint8_t mode);
 
-  pc::Screen screen;
-  pc::Keyboard keyboard;
+  platform_pc::Screen screen;
+  platform_pc::Keyboard keyboard;
 
   // Keys the user presses only once the program waits with an empty
   // keyboard buffer, one at a time; typed-ahead keys go to `keyboard`.
@@ -97,4 +97,4 @@ int Run(const std::function<void()>& entry);
 // them.
 [[nodiscard]] platform::Keystroke KeystrokeFor(char character);
 
-}  // namespace sim
+}  // namespace platform_sim

@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-sim::Machine& machine() { return sim::TheMachine(); }
+platform_sim::Machine& machine() { return platform_sim::TheMachine(); }
 
 // A load segment that no real run would show, so that tests see it is ours.
 constexpr uint16_t kSimulatedCodeSegment = 0x0ABC;
@@ -24,7 +24,7 @@ size_t GetCommandTail(uint8_t* bytes) {
 }
 
 EnvironmentValue FindEnvironment(const char* name) {
-  sim::Machine& m = machine();
+  platform_sim::Machine& m = machine();
   auto found = m.environment.find(name);
   if (found == m.environment.end()) return {EnvironmentValue::kAbsent, nullptr};
   if (found->second.size() > m.environmentValueLimit) {
@@ -46,7 +46,7 @@ bool StandardOutputIsConsole() { return machine().standardOutputIsConsole; }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   status = {};
-  sim::Machine& m = machine();
+  platform_sim::Machine& m = machine();
   if (m.standardInputRead >= m.standardInput.size()) return false;
   byte = uint8_t(m.standardInput[m.standardInputRead++]);
   return true;
@@ -54,7 +54,7 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
 
 WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
                                 DeviceStatus& status) {
-  sim::Machine& m = machine();
+  platform_sim::Machine& m = machine();
   status = {};
   if (m.failNextWrite) {
     status = *m.failNextWrite;
@@ -69,7 +69,7 @@ WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
 }
 
 WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
-  sim::Machine& m = machine();
+  platform_sim::Machine& m = machine();
   if (m.standardOutputIsConsole) {
     status = {};
     m.screen.Teletype(character);
@@ -84,8 +84,8 @@ void WriteStandardError(const uint8_t* bytes, size_t count) {
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
-  sim::Machine& m = machine();
-  sim::ChildRun run{program,
+  platform_sim::Machine& m = machine();
+  platform_sim::ChildRun run{program,
                     std::string(reinterpret_cast<const char*>(tail), length)};
   m.children.push_back(run);
   m.breakCheckingDuringChildren.push_back(m.breakChecking);
@@ -100,10 +100,10 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(reinterpret_cast<uintptr_t>(address));
 }
 
-void EndProcess(uint8_t exitCode) { throw sim::ProcessEnded{exitCode}; }
+void EndProcess(uint8_t exitCode) { throw platform_sim::ProcessEnded{exitCode}; }
 
 void* AllocateMemory(size_t size) {
-  sim::Machine& m = machine();
+  platform_sim::Machine& m = machine();
   if (m.allocationLimit == 0) return nullptr;
   if (m.allocationLimit != SIZE_MAX) --m.allocationLimit;
   ++m.liveAllocations;

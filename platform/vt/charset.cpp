@@ -5,7 +5,7 @@
 
 #include "platform/vt/cp437.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -174,4 +174,4 @@ GlyphTable::GlyphTable(const Charset& charset, const LineDrawing& lines) {
   }
 }
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -7,7 +7,7 @@
 
 #include "common/utf8.h"
 
-namespace vt {
+namespace platform_vt {
 
 class Charset {
  public:
@@ -67,4 +67,4 @@ class GlyphTable {
   std::string exit_;
 };
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "platform/vt/cp437.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -115,4 +115,4 @@ void ChildOutput::PutByte(uint8_t byte) {
   screen_.Write(at, &byte, 1, screen_.at(at.row, at.column).attribute);
 }
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -7,11 +7,11 @@
 #include "common/utf8.h"
 #include "platform/pc/pc_model.h"
 
-namespace vt {
+namespace platform_vt {
 
 class ChildOutput {
  public:
-  explicit ChildOutput(pc::Screen& screen) : screen_(screen) {}
+  explicit ChildOutput(platform_pc::Screen& screen) : screen_(screen) {}
 
   // Takes the next bytes; characters and sequences may be cut anywhere.
   void Feed(const char* bytes, size_t count);
@@ -33,9 +33,9 @@ class ChildOutput {
   void ExpandTab();
   void PutByte(uint8_t byte);
 
-  pc::Screen& screen_;
+  platform_pc::Screen& screen_;
   common::utf8::StreamDecoder decoder_;
   State state_ = State::kText;
 };
 
-}  // namespace vt
+}  // namespace platform_vt

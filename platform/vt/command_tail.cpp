@@ -5,12 +5,12 @@
 #include "platform/platform.h"
 #include "platform/vt/cp437.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
 // DOS keeps one byte of the tail for its CR.
-constexpr size_t kTailCharacters = platform::kCommandTailCapacity - 1;
+constexpr size_t kTailCharacters = common::kCommandTailLimit;
 
 std::string TailToUtf8(const uint8_t* bytes, size_t count) {
   std::string utf8;
@@ -51,4 +51,4 @@ std::vector<std::string> ArgumentWordsOf(const uint8_t* tail, size_t length) {
   return words;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace platform_vt {
 
 // The tail DOS would give for `arguments`: a blank before each, UTF-8 turned
 // into CP437 ('?' for what has no form), at most 126 characters, then CR.
@@ -20,4 +20,4 @@ namespace vt {
 [[nodiscard]] std::vector<std::string> ArgumentWordsOf(const uint8_t* tail,
                                                        size_t length);
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -7,7 +7,7 @@
 #include "common/ascii.h"
 #include "common/utf8.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool ByteOf(char32_t character, uint8_t& byte) {
   return true;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

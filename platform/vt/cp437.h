@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vt {
+namespace platform_vt {
 
 // The glyph of a CP437 byte as drawn on a PC screen: 0x01-0x1F and 0x7F are
 // their graphic forms, 0x00 is blank.
@@ -22,4 +22,4 @@ void AppendGlyph(uint8_t byte, std::string& utf8);
 // form for it.
 [[nodiscard]] bool ByteOf(char32_t character, uint8_t& byte);
 
-}  // namespace vt
+}  // namespace platform_vt

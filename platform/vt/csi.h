@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace vt {
+namespace platform_vt {
 
 // Up to two numbers. A number past any that a key or a screen uses is held
 // at kTooLarge, so that none wraps round into another.
@@ -31,4 +31,4 @@ struct Parameters {
   return parsed;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

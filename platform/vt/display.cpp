@@ -25,7 +25,7 @@
 
 #include "platform/vt/terminal_checks.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -44,14 +44,14 @@ int Background(uint8_t attribute) {
   return 40 + kAnsiOfPc[(attribute >> 4) & 0x07];
 }
 
-bool IsBlank(const pc::Cell& cell) {
+bool IsBlank(const platform_pc::Cell& cell) {
   return cell.known && (cell.character == ' ' || cell.character == 0);
 }
 
-bool IsBlankInLightGrey(const pc::Screen& screen) {
+bool IsBlankInLightGrey(const platform_pc::Screen& screen) {
   for (uint8_t row = 0; row < screen.rows(); ++row) {
     for (uint8_t column = 0; column < screen.columns(); ++column) {
-      const pc::Cell& cell = screen.at(row, column);
+      const platform_pc::Cell& cell = screen.at(row, column);
       if (!IsBlank(cell) || cell.attribute != kLightGreyOnBlack) return false;
     }
   }
@@ -108,9 +108,9 @@ void Display::Resize(int columns, int rows) {
                 ShownCell{' ', kLightGreyOnBlack, Shown::kStale});
 }
 
-std::string Display::Update(pc::Screen& screen, Stage stage) {
+std::string Display::Update(platform_pc::Screen& screen, Stage stage) {
   out_.clear();
-  std::vector<pc::RowScroll> scrolls = screen.TakeRowScrolls();
+  std::vector<platform_pc::RowScroll> scrolls = screen.TakeRowScrolls();
   if (repaintFirst_) {
     repaintFirst_ = false;
     // What scrolled since the last update is in the cells drawn below.
@@ -132,8 +132,8 @@ void Display::Repaint(int columns, int rows) {
   repaintFirst_ = true;
 }
 
-void Display::Draw(const pc::Screen& screen,
-                   const std::vector<pc::RowScroll>& scrolls, Stage stage) {
+void Display::Draw(const platform_pc::Screen& screen,
+                   const std::vector<platform_pc::RowScroll>& scrolls, Stage stage) {
   visibleColumns_ = std::min(shownColumns_, screen.columns());
   visibleRows_ = std::min(shownRows_, screen.rows());
   if (stage == Stage::kEnding && IsBlankInLightGrey(screen)) {
@@ -154,10 +154,10 @@ void Display::EndOnDefaultBlank() {
   for (ShownCell& each : shown_) each.shown = Shown::kStale;
 }
 
-void Display::ReplayScrolls(const std::vector<pc::RowScroll>& scrolls) {
+void Display::ReplayScrolls(const std::vector<platform_pc::RowScroll>& scrolls) {
   // Scrolls of one region in one colour in a row are replayed as one.
   for (size_t i = 0; i < scrolls.size();) {
-    pc::RowScroll merged = scrolls[i++];
+    platform_pc::RowScroll merged = scrolls[i++];
     int height = merged.bottom - merged.top + 1;
     int lines = merged.lines;
     for (; lines != 0 && i < scrolls.size() && scrolls[i].lines != 0 &&
@@ -177,7 +177,7 @@ void Display::ReplayScrolls(const std::vector<pc::RowScroll>& scrolls) {
 
 // A region blanked whole. The whole screen is erased at once; a part of it
 // is left to the rows' own drawing, which erases their blank tails.
-void Display::Erase(const pc::RowScroll& blanked) {
+void Display::Erase(const platform_pc::RowScroll& blanked) {
   bool whole = blanked.top == 0 && blanked.bottom + 1 >= visibleRows_;
   if (!whole) {
     for (int row = blanked.top; row <= blanked.bottom && row < visibleRows_;
@@ -201,7 +201,7 @@ void Display::Erase(const pc::RowScroll& blanked) {
 
 // Scrolls the terminal's rows top to bottom up, so that what we never drew
 // (the shell's old output) moves exactly as on a PC.
-void Display::ScrollRegion(const pc::RowScroll& scroll) {
+void Display::ScrollRegion(const platform_pc::RowScroll& scroll) {
   if (scroll.top >= visibleRows_) return;
   int bottom = std::min<int>(scroll.bottom, visibleRows_ - 1);
   int lines = std::min<int>(scroll.lines, bottom - scroll.top + 1);
@@ -234,13 +234,13 @@ void Display::ScrollRegion(const pc::RowScroll& scroll) {
   std::fill(rowStart(bottom + 1 - lines), rowStart(bottom + 1), fill);
 }
 
-bool Display::Matches(const pc::Cell& cell, uint8_t row, uint8_t column) const {
+bool Display::Matches(const platform_pc::Cell& cell, uint8_t row, uint8_t column) const {
   const ShownCell& target = shown(row, column);
   return target.shown == Shown::kDrawn && target.character == cell.character &&
          target.attribute == cell.attribute;
 }
 
-void Display::DrawRow(const pc::Screen& screen, uint8_t row) {
+void Display::DrawRow(const platform_pc::Screen& screen, uint8_t row) {
   uint8_t width = visibleColumns_;
   // A blank tail in one colour is erased, where erasing gives that colour
   // and reaches no further than the PC's screen.
@@ -253,7 +253,7 @@ void Display::DrawRow(const pc::Screen& screen, uint8_t row) {
     }
   }
   for (uint8_t column = 0; column < tail; ++column) {
-    const pc::Cell& cell = screen.at(row, column);
+    const platform_pc::Cell& cell = screen.at(row, column);
     // A cell nobody wrote shows what the terminal showed; it cannot be
     // drawn.
     if (cell.known && !Matches(cell, row, column))
@@ -262,8 +262,8 @@ void Display::DrawRow(const pc::Screen& screen, uint8_t row) {
   if (tail < width) EraseRowFrom(screen, row, tail);
 }
 
-void Display::DrawCell(const pc::Screen& screen, uint8_t row, uint8_t column) {
-  const pc::Cell& cell = screen.at(row, column);
+void Display::DrawCell(const platform_pc::Screen& screen, uint8_t row, uint8_t column) {
+  const platform_pc::Cell& cell = screen.at(row, column);
   MoveTo(screen, row, column);
   UseAttribute(cell.attribute);
   AppendGlyph(cell.character);
@@ -276,7 +276,7 @@ void Display::DrawCell(const pc::Screen& screen, uint8_t row, uint8_t column) {
 
 // Erases the row from the first cell of its blank tail that shows
 // something else.
-void Display::EraseRowFrom(const pc::Screen& screen, uint8_t row,
+void Display::EraseRowFrom(const platform_pc::Screen& screen, uint8_t row,
                            uint8_t column) {
   for (; column < visibleColumns_; ++column) {
     if (!Matches(screen.at(row, column), row, column)) break;
@@ -286,7 +286,7 @@ void Display::EraseRowFrom(const pc::Screen& screen, uint8_t row,
   UseAttribute(screen.at(row, column).attribute);
   out_ += "\x1b[K";
   for (; column < visibleColumns_; ++column) {
-    const pc::Cell& cell = screen.at(row, column);
+    const platform_pc::Cell& cell = screen.at(row, column);
     shown(row, column) =
         ShownCell{cell.character, cell.attribute, Shown::kDrawn};
   }
@@ -294,10 +294,10 @@ void Display::EraseRowFrom(const pc::Screen& screen, uint8_t row,
 
 // Writing the cells `from` to `to` again moves the cursor over them when
 // they already show what they should, in the current colours.
-bool Display::Rewrites(const pc::Screen& screen, uint8_t row, uint8_t from,
+bool Display::Rewrites(const platform_pc::Screen& screen, uint8_t row, uint8_t from,
                        uint8_t to, std::string& bytes) const {
   for (uint8_t column = from; column < to; ++column) {
-    const pc::Cell& cell = screen.at(row, column);
+    const platform_pc::Cell& cell = screen.at(row, column);
     const GlyphTable::Glyph& glyph = traits_.glyphs[cell.character];
     if (!cell.known || !Matches(cell, row, column) || cell.attribute != pen_ ||
         glyph.lineDrawing || inLineDrawing_) {
@@ -309,7 +309,7 @@ bool Display::Rewrites(const pc::Screen& screen, uint8_t row, uint8_t from,
 }
 
 // The shortest way along one row, the cursor at `from`.
-std::string Display::ColumnMove(const pc::Screen& screen, uint8_t row,
+std::string Display::ColumnMove(const platform_pc::Screen& screen, uint8_t row,
                                 uint8_t from, uint8_t to) const {
   if (to == from) return "";
   if (to > from) {
@@ -328,7 +328,7 @@ std::string Display::ColumnMove(const pc::Screen& screen, uint8_t row,
   return Shorter(back, "\x1b[" + std::to_string(to + 1) + "G");
 }
 
-void Display::MoveTo(const pc::Screen& screen, uint8_t row, uint8_t column) {
+void Display::MoveTo(const platform_pc::Screen& screen, uint8_t row, uint8_t column) {
   if (cursorKnown_ && cursor_.row == row && cursor_.column == column) return;
   std::string move = CursorPositionSequence(row, column);
   if (cursorKnown_ && cursor_.row == row) {
@@ -374,7 +374,7 @@ void Display::UseDefaultColours() {
   pen_ = kPenDefault;
 }
 
-void Display::PlaceCursor(const pc::Screen& screen) {
+void Display::PlaceCursor(const platform_pc::Screen& screen) {
   platform::CursorPosition at = screen.cursor;
   if (visibleRows_ == 0 || visibleColumns_ == 0) return;
   if (at.row >= visibleRows_) at.row = uint8_t(visibleRows_ - 1);
@@ -385,4 +385,4 @@ void Display::PlaceCursor(const pc::Screen& screen) {
   cursorVisible_ = visible;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

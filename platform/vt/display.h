@@ -8,7 +8,7 @@
 #include "platform/pc/pc_model.h"
 #include "platform/vt/charset.h"
 
-namespace vt {
+namespace platform_vt {
 
 // What the terminal can do where terminals differ.
 struct TerminalTraits {
@@ -31,7 +31,7 @@ class Display {
   // its clears and row scrolls replayed, then the changed cells, then the
   // cursor. When ending, a screen left blank in light grey on black is
   // cleared in the terminal's own colours instead.
-  [[nodiscard]] std::string Update(pc::Screen& screen,
+  [[nodiscard]] std::string Update(platform_pc::Screen& screen,
                                    Stage stage = Stage::kRunning);
 
   // The terminal shows nothing of ours any more (it was given away, or
@@ -52,28 +52,28 @@ class Display {
     Shown shown;
   };
 
-  void Draw(const pc::Screen& screen, const std::vector<pc::RowScroll>& scrolls,
+  void Draw(const platform_pc::Screen& screen, const std::vector<platform_pc::RowScroll>& scrolls,
             Stage stage);
-  void ReplayScrolls(const std::vector<pc::RowScroll>& scrolls);
-  void Erase(const pc::RowScroll& blanked);
-  void ScrollRegion(const pc::RowScroll& scroll);
-  void DrawRow(const pc::Screen& screen, uint8_t row);
-  void DrawCell(const pc::Screen& screen, uint8_t row, uint8_t column);
-  void EraseRowFrom(const pc::Screen& screen, uint8_t row, uint8_t column);
-  void MoveTo(const pc::Screen& screen, uint8_t row, uint8_t column);
-  [[nodiscard]] std::string ColumnMove(const pc::Screen& screen, uint8_t row,
+  void ReplayScrolls(const std::vector<platform_pc::RowScroll>& scrolls);
+  void Erase(const platform_pc::RowScroll& blanked);
+  void ScrollRegion(const platform_pc::RowScroll& scroll);
+  void DrawRow(const platform_pc::Screen& screen, uint8_t row);
+  void DrawCell(const platform_pc::Screen& screen, uint8_t row, uint8_t column);
+  void EraseRowFrom(const platform_pc::Screen& screen, uint8_t row, uint8_t column);
+  void MoveTo(const platform_pc::Screen& screen, uint8_t row, uint8_t column);
+  [[nodiscard]] std::string ColumnMove(const platform_pc::Screen& screen, uint8_t row,
                                        uint8_t from, uint8_t to) const;
-  [[nodiscard]] bool Rewrites(const pc::Screen& screen, uint8_t row,
+  [[nodiscard]] bool Rewrites(const platform_pc::Screen& screen, uint8_t row,
                               uint8_t from, uint8_t to,
                               std::string& bytes) const;
   void AppendGlyph(uint8_t character);
   void LeaveLineDrawing();
   void UseAttribute(uint8_t attribute);
   void UseDefaultColours();
-  void PlaceCursor(const pc::Screen& screen);
+  void PlaceCursor(const platform_pc::Screen& screen);
   void EndOnDefaultBlank();
   void Resize(int columns, int rows);
-  [[nodiscard]] bool Matches(const pc::Cell& cell, uint8_t row,
+  [[nodiscard]] bool Matches(const platform_pc::Cell& cell, uint8_t row,
                              uint8_t column) const;
   ShownCell& shown(uint8_t row, uint8_t column) {
     return shown_[size_t(row) * shownColumns_ + column];
@@ -102,4 +102,4 @@ class Display {
   bool inLineDrawing_ = false;
 };
 
-}  // namespace vt
+}  // namespace platform_vt

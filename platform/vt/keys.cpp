@@ -22,7 +22,7 @@
 #include "platform/vt/cp437.h"
 #include "platform/vt/csi.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -37,24 +37,24 @@ struct NamedKey {
   char final;
   uint8_t number;
   uint8_t second;
-  const pc::ExtendedKey& key;
+  const platform_pc::ExtendedKey& key;
 };
 constexpr NamedKey kNamedKeys[] = {
     // final number second  key
-    {'A', 0, 0, pc::kUp},     {'B', 0, 0, pc::kDown}, {'C', 0, 0, pc::kRight},
-    {'D', 0, 0, pc::kLeft},   {'H', 1, 7, pc::kHome}, {'F', 4, 8, pc::kEnd},
-    {0, 2, 0, pc::kInsert},   {0, 3, 0, pc::kDelete}, {0, 5, 0, pc::kPageUp},
-    {0, 6, 0, pc::kPageDown}, {'P', 11, 0, pc::kF1},  {'Q', 12, 0, pc::kF2},
-    {'R', 13, 0, pc::kF3},    {'S', 14, 0, pc::kF4},  {0, 15, 0, pc::kF5},
-    {0, 17, 0, pc::kF6},      {0, 18, 0, pc::kF7},    {0, 19, 0, pc::kF8},
-    {0, 20, 0, pc::kF9},      {0, 21, 0, pc::kF10},   {0, 23, 0, pc::kF11},
-    {0, 24, 0, pc::kF12},
+    {'A', 0, 0, platform_pc::kUp},     {'B', 0, 0, platform_pc::kDown}, {'C', 0, 0, platform_pc::kRight},
+    {'D', 0, 0, platform_pc::kLeft},   {'H', 1, 7, platform_pc::kHome}, {'F', 4, 8, platform_pc::kEnd},
+    {0, 2, 0, platform_pc::kInsert},   {0, 3, 0, platform_pc::kDelete}, {0, 5, 0, platform_pc::kPageUp},
+    {0, 6, 0, platform_pc::kPageDown}, {'P', 11, 0, platform_pc::kF1},  {'Q', 12, 0, platform_pc::kF2},
+    {'R', 13, 0, platform_pc::kF3},    {'S', 14, 0, platform_pc::kF4},  {0, 15, 0, platform_pc::kF5},
+    {0, 17, 0, platform_pc::kF6},      {0, 18, 0, platform_pc::kF7},    {0, 19, 0, platform_pc::kF8},
+    {0, 20, 0, platform_pc::kF9},      {0, 21, 0, platform_pc::kF10},   {0, 23, 0, platform_pc::kF11},
+    {0, 24, 0, platform_pc::kF12},
 };
 
 // The Linux console's F1 to F5: CSI [ A to CSI [ E.
 constexpr uint8_t kConsoleFunctionKeys[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-using pc::Modifier;
+using platform_pc::Modifier;
 
 // xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4.
 Modifier ModifierOf(int parameter) {
@@ -68,13 +68,13 @@ Modifier ModifierOf(int parameter) {
 // The keystroke of a whole CSI or SS3 sequence; 0 when it names no key.
 Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
   if (parsed.first == kTooLarge || parsed.second == kTooLarge) return 0;
-  if (final == 'Z') return pc::kShiftTab;
+  if (final == 'Z') return platform_pc::kShiftTab;
   if (final == '~') {
     Modifier modifier = ModifierOf(parsed.second);
     for (const NamedKey& key : kNamedKeys) {
       if (parsed.first != 0 &&
           (key.number == parsed.first || key.second == parsed.first)) {
-        return pc::KeystrokeOf(key.key, modifier);
+        return platform_pc::KeystrokeOf(key.key, modifier);
       }
     }
     return 0;
@@ -84,7 +84,7 @@ Keystroke SequenceKeystroke(const Parameters& parsed, char final) {
   Modifier modifier =
       ModifierOf(parsed.count == 2 ? parsed.second : parsed.first);
   for (const NamedKey& key : kNamedKeys) {
-    if (key.final == final) return pc::KeystrokeOf(key.key, modifier);
+    if (key.final == final) return platform_pc::KeystrokeOf(key.key, modifier);
   }
   return 0;
 }
@@ -157,7 +157,7 @@ Decoded DecodeCharacter(const std::string& bytes, size_t at, bool finished,
       !ByteOf(character.character, cp437) || cp437 < 0x80) {
     return {character.length, 0, Kind::kRefused};
   }
-  return {character.length, pc::KeystrokeOf(cp437)};
+  return {character.length, platform_pc::KeystrokeOf(cp437)};
 }
 
 // CSI or SS3 from `at`, the ESC; the parameters follow its two bytes.
@@ -244,7 +244,7 @@ Decoded DecodeEscape(const std::string& bytes, size_t at, bool finished,
   }
   if (StartsReportString(bytes, at)) return DecodeString(bytes, at, finished);
   // ESC before a key is Alt with it; characters beyond ASCII have no Alt.
-  if (next < 0x80) return {2, pc::KeystrokeOf(next, Modifier::kAlt)};
+  if (next < 0x80) return {2, platform_pc::KeystrokeOf(next, Modifier::kAlt)};
   Decoded character = DecodeCharacter(bytes, at + 1, finished, charset);
   if (character.length == 0) return {0, 0};
   character.length += 1;
@@ -255,7 +255,7 @@ Decoded DecodeOne(const std::string& bytes, size_t at, bool finished,
                   const Charset& charset) {
   auto byte = uint8_t(bytes[at]);
   if (byte == kEscape) return DecodeEscape(bytes, at, finished, charset);
-  if (byte < 0x80) return {1, pc::KeystrokeOf(byte, Modifier::kNone)};
+  if (byte < 0x80) return {1, platform_pc::KeystrokeOf(byte, Modifier::kNone)};
   return DecodeCharacter(bytes, at, finished, charset);
 }
 
@@ -387,21 +387,21 @@ std::string NamedKeyBytes(const NamedKey& key, int column) {
 std::string ExtendedKeyBytes(uint8_t scan) {
   for (const NamedKey& key : kNamedKeys) {
     for (int column = 0; column < 4; ++column) {
-      if (pc::ScanCodeOf(key.key, Modifier(column)) == scan) {
+      if (platform_pc::ScanCodeOf(key.key, Modifier(column)) == scan) {
         return NamedKeyBytes(key, column);
       }
     }
   }
   if (scan == 0x0F) return "\x1b[Z";
-  for (int i = 0; pc::kAltRowKeys[i] != 0; ++i) {
-    if (pc::kAltRowFirstScan + i == scan) {
-      return std::string("\x1b") + pc::kAltRowKeys[i];
+  for (int i = 0; platform_pc::kAltRowKeys[i] != 0; ++i) {
+    if (platform_pc::kAltRowFirstScan + i == scan) {
+      return std::string("\x1b") + platform_pc::kAltRowKeys[i];
     }
   }
   // Alt with a letter or another key of the main block; downwards, so that
   // a letter is sent in lower case.
   for (uint8_t character = 0x7E; character > 0x20; --character) {
-    if (pc::ScanCodeOf(character) == scan) {
+    if (platform_pc::ScanCodeOf(character) == scan) {
       return std::string("\x1b") + char(character);
     }
   }
@@ -424,4 +424,4 @@ std::string BytesOfKeystroke(Keystroke keystroke) {
   return bytes;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

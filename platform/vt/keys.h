@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/vt/charset.h"
 
-namespace vt {
+namespace platform_vt {
 
 // Turns the bytes a terminal sends into keystrokes (scan code << 8 |
 // character code). Bytes arrive in pieces, so an unfinished sequence waits
@@ -51,4 +51,4 @@ class KeyDecoder {
 // The bytes a terminal sends for a keystroke; empty when none.
 [[nodiscard]] std::string BytesOfKeystroke(platform::Keystroke keystroke);
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -2,7 +2,7 @@
 
 #include "platform/vt/cp437.h"
 
-namespace vt {
+namespace platform_vt {
 
 void InputConverter::Feed(uint8_t raw, std::deque<uint8_t>& ready) {
   char32_t characters[2];
@@ -13,4 +13,4 @@ void InputConverter::Feed(uint8_t raw, std::deque<uint8_t>& ready) {
   }
 }
 
-}  // namespace vt
+}  // namespace platform_vt

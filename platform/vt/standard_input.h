@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 
-namespace vt {
+namespace platform_vt {
 
 class InputConverter {
  public:
@@ -19,4 +19,4 @@ class InputConverter {
   common::utf8::StreamDecoder decoder_;
 };
 
-}  // namespace vt
+}  // namespace platform_vt

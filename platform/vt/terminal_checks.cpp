@@ -4,7 +4,7 @@
 
 #include "platform/vt/csi.h"
 
-namespace vt {
+namespace platform_vt {
 
 namespace {
 
@@ -58,4 +58,4 @@ platform::CursorPosition StartingCursor(bool answered,
   return cursor;
 }
 
-}  // namespace vt
+}  // namespace platform_vt

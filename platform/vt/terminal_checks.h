@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace vt {
+namespace platform_vt {
 
 struct TerminalSize {
   int columns;
@@ -41,4 +41,4 @@ constexpr char kCursorQuery[] = "\x1b[6n";
 [[nodiscard]] platform::CursorPosition StartingCursor(
     bool answered, platform::CursorPosition reported, ScreenSize screen);
 
-}  // namespace vt
+}  // namespace platform_vt

@@ -44,7 +44,7 @@ Machine& machine() {
   return theMachine;
 }
 
-windows::Console& console() { return windows::TheConsole(); }
+platform_windows::Console& console() { return platform_windows::TheConsole(); }
 
 COORD At(CursorPosition position) {
   return COORD{SHORT(position.column), SHORT(position.row)};
@@ -52,7 +52,7 @@ COORD At(CursorPosition position) {
 
 CHAR_INFO CellOf(uint8_t character, uint8_t attribute) {
   CHAR_INFO cell{};
-  char32_t glyph = vt::GlyphOf(character);
+  char32_t glyph = platform_vt::GlyphOf(character);
   cell.Char.UnicodeChar = glyph == 0 ? kBlank : wchar_t(glyph);
   cell.Attributes = attribute;
   return cell;
@@ -73,7 +73,7 @@ void FillWindow(Window window, uint8_t attribute) {
 // the first.
 void GatherKeys(DWORD milliseconds) {
   Keystroke control = 0;
-  while (windows::TakeControlKey(control)) machine().keys.push_back(control);
+  while (platform_windows::TakeControlKey(control)) machine().keys.push_back(control);
   HANDLE keyboard = console().keyboard();
   if (keyboard == nullptr) {
     Sleep(milliseconds);
@@ -89,7 +89,7 @@ void GatherKeys(DWORD milliseconds) {
       if (events[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
       Keystroke keystroke = 0;
-      if (!key.bKeyDown || !windows::KeystrokeOf(key, keystroke)) continue;
+      if (!key.bKeyDown || !platform_windows::KeystrokeOf(key, keystroke)) continue;
       for (WORD repeat = 0; repeat < key.wRepeatCount || repeat == 0;
            ++repeat) {
         machine().keys.push_back(keystroke);

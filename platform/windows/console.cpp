@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace windows {
+namespace platform_windows {
 
 namespace {
 
@@ -215,4 +215,4 @@ void EndMachine(int exitCode) {
   ExitProcess(UINT(exitCode));
 }
 
-}  // namespace windows
+}  // namespace platform_windows

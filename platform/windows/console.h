@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 
-namespace windows {
+namespace platform_windows {
 
 enum class Taken { kOwnScreen, kNoConsole, kTooSmall };
 
@@ -79,4 +79,4 @@ void StartMachine();
 
 [[noreturn]] void EndMachine(int exitCode);
 
-}  // namespace windows
+}  // namespace platform_windows

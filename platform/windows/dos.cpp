@@ -21,9 +21,9 @@ namespace platform {
 namespace {
 
 // The DOS that the services see: new enough for everything they use.
-constexpr DosVersion kReportedVersion{7, 10};
-// DOS keeps at most 126 characters of a command tail before its CR.
-constexpr size_t kTailCharacters = 126;
+constexpr DosVersion kReportedVersion{common::kReportedDosMajor,
+                                       common::kReportedDosMinor};
+using common::kCommandTailLimit;
 
 // DOS critical-error codes for the failures of a Windows handle.
 //   error                     code  meaning
@@ -55,8 +55,8 @@ bool FailCritically(DeviceStatus& status, DWORD error) {
 }
 
 bool IsConsoleHandle(DWORD which) {
-  return windows::TheConsole().present() &&
-         windows::IsConsole(GetStdHandle(which));
+  return platform_windows::TheConsole().present() &&
+         platform_windows::IsConsole(GetStdHandle(which));
 }
 
 // Redirected text is in the console's code page, as Windows programs write
@@ -74,26 +74,26 @@ WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
                      DeviceStatus& status) {
   status = {};
   std::wstring wide =
-      windows::WideOfCp437(bytes, count, windows::LineEnds::kKept);
-  std::string text = windows::BytesInCodePage(wide, OutputCodePage());
-  if (windows::WriteAll(GetStdHandle(which), text))
+      platform_windows::WideOfCp437(bytes, count, platform_windows::LineEnds::kKept);
+  std::string text = platform_windows::BytesInCodePage(wide, OutputCodePage());
+  if (platform_windows::WriteAll(GetStdHandle(which), text))
     return WriteResult::kWritten;
   DWORD error = GetLastError();
   if (FailCritically(status, error)) return WriteResult::kWritten;
-  return windows::WriteFailureOf(error);
+  return platform_windows::WriteFailureOf(error);
 }
 
 // The console's own teletype on Kestrova's screen; the text is also kept
 // for the user's screen.
 void WriteOnScreen(const uint8_t* bytes, size_t count) {
-  windows::Console& console = windows::TheConsole();
+  platform_windows::Console& console = platform_windows::TheConsole();
   std::wstring wide;
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
     bool control = byte == common::kCarriageReturn ||
                    byte == common::kLineFeed || byte == common::kBell ||
                    byte == common::kBackspace;
-    wide += control ? wchar_t(byte) : wchar_t(vt::GlyphOf(byte));
+    wide += control ? wchar_t(byte) : wchar_t(platform_vt::GlyphOf(byte));
   }
   DWORD written = 0;
   WriteConsoleW(console.screen(), wide.data(), DWORD(wide.size()), &written,
@@ -162,10 +162,10 @@ class StandardInput {
   // What has no CP437 form is dropped.
   void Push(wchar_t wide) {
     uint8_t cp437 = 0;
-    if (vt::ByteOf(char32_t(wide), cp437)) ready_.push_back(cp437);
+    if (platform_vt::ByteOf(char32_t(wide), cp437)) ready_.push_back(cp437);
   }
 
-  vt::InputConverter utf8_;
+  platform_vt::InputConverter utf8_;
   uint8_t lead_ = 0;
   bool haveLead_ = false;
   std::deque<uint8_t> ready_;
@@ -177,12 +177,12 @@ DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
   size_t length = 0;
-  for (const wchar_t* each = windows::TailOfCommandLine(GetCommandLineW());
-       *each != 0 && length < kTailCharacters; ++each) {
+  for (const wchar_t* each = platform_windows::TailOfCommandLine(GetCommandLineW());
+       *each != 0 && length < kCommandTailLimit; ++each) {
     // A character outside the first plane is two halves and one '?'.
     if (*each >= 0xDC00 && *each <= 0xDFFF) continue;
     uint8_t cp437 = '?';
-    (void)vt::ByteOf(char32_t(*each), cp437);
+    (void)platform_vt::ByteOf(char32_t(*each), cp437);
     bytes[length++] = cp437;
   }
   bytes[length++] = common::kCarriageReturn;
@@ -193,12 +193,12 @@ size_t GetCommandTail(uint8_t* bytes) {
 // nothing is too long here.
 EnvironmentValue FindEnvironment(const char* name) {
   static std::string value;
-  std::wstring wideName = windows::WideOfUtf8(name, std::strlen(name));
+  std::wstring wideName = platform_windows::WideOfUtf8(name, std::strlen(name));
   DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (length == 0) return {EnvironmentValue::kAbsent, nullptr};
   std::wstring wide(length, L'\0');
   length = GetEnvironmentVariableW(wideName.c_str(), &wide[0], length);
-  value = windows::Utf8OfWide(wide.data(), length);
+  value = platform_windows::Utf8OfWide(wide.data(), length);
   return {EnvironmentValue::kFound, value.c_str()};
 }
 
@@ -209,7 +209,7 @@ const char* DefaultInterpreter() {
     if (length == 0 || length >= MAX_PATH) {
       length = GetWindowsDirectoryW(root, MAX_PATH);
     }
-    return windows::Utf8OfWide(root, length) + "\\System32\\cmd.exe";
+    return platform_windows::Utf8OfWide(root, length) + "\\System32\\cmd.exe";
   }();
   return interpreter.c_str();
 }
@@ -263,7 +263,7 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(offset & 0xFFFF);
 }
 
-void EndProcess(uint8_t exitCode) { windows::EndMachine(exitCode); }
+void EndProcess(uint8_t exitCode) { platform_windows::EndMachine(exitCode); }
 
 void* AllocateMemory(size_t size) { return std::malloc(size); }
 void ReleaseMemory(void* block) { std::free(block); }

@@ -37,7 +37,7 @@ class InheritedHandle {
 
 HANDLE ChildHandle(DWORD which, HANDLE console) {
   HANDLE handle = GetStdHandle(which);
-  return console != nullptr && windows::IsConsole(handle) ? console : handle;
+  return console != nullptr && platform_windows::IsConsole(handle) ? console : handle;
 }
 
 // The program's name, quoted when it holds a blank so that the child reads
@@ -47,7 +47,7 @@ std::wstring CommandLineOf(const std::wstring& program, const uint8_t* tail,
   bool blank = program.find_first_of(L" \t") != std::wstring::npos;
   std::wstring line = blank ? L"\"" + program + L"\"" : program;
   return line + L" " +
-         windows::WideOfCp437(tail, length, windows::LineEnds::kGlyphs);
+         platform_windows::WideOfCp437(tail, length, platform_windows::LineEnds::kGlyphs);
 }
 
 ProgramResult ResultOfError(DWORD error) {
@@ -98,8 +98,8 @@ DWORD Start(const std::wstring& program, std::wstring& commandLine,
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
-  windows::Console& console = windows::TheConsole();
-  std::wstring wideProgram = windows::WideOfUtf8(program, strlen(program));
+  platform_windows::Console& console = platform_windows::TheConsole();
+  std::wstring wideProgram = platform_windows::WideOfUtf8(program, strlen(program));
   std::wstring commandLine = CommandLineOf(wideProgram, tail, length);
   InheritedHandle handles[3] = {
       InheritedHandle(ChildHandle(STD_INPUT_HANDLE, console.keyboard())),
@@ -107,7 +107,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
       InheritedHandle(ChildHandle(STD_ERROR_HANDLE, console.screen())),
   };
   console.UseInputModeFound();
-  windows::SetChildRunning(true);
+  platform_windows::SetChildRunning(true);
   PROCESS_INFORMATION child{};
   DWORD error = Start(wideProgram, commandLine, handles, child);
   if (error == ERROR_SUCCESS) {
@@ -115,7 +115,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
     WaitForSingleObject(child.hProcess, INFINITE);
     CloseHandle(child.hProcess);
   }
-  windows::SetChildRunning(false);
+  platform_windows::SetChildRunning(false);
   // A child may have made another buffer active.
   console.ShowOwnScreen();
   console.UseOwnInputMode();

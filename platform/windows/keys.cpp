@@ -3,7 +3,7 @@
 #include "platform/pc/scan_codes.h"
 #include "platform/vt/cp437.h"
 
-namespace windows {
+namespace platform_windows {
 
 namespace {
 
@@ -12,27 +12,27 @@ using platform::Keystroke;
 // The keys without a character, by their virtual-key codes.
 struct VirtualKey {
   WORD code;
-  const pc::ExtendedKey& key;
+  const platform_pc::ExtendedKey& key;
 };
 const VirtualKey kVirtualKeys[] = {
-    {VK_UP, pc::kUp},         {VK_DOWN, pc::kDown},     {VK_RIGHT, pc::kRight},
-    {VK_LEFT, pc::kLeft},     {VK_HOME, pc::kHome},     {VK_END, pc::kEnd},
-    {VK_INSERT, pc::kInsert}, {VK_DELETE, pc::kDelete}, {VK_PRIOR, pc::kPageUp},
-    {VK_NEXT, pc::kPageDown}, {VK_F1, pc::kF1},         {VK_F2, pc::kF2},
-    {VK_F3, pc::kF3},         {VK_F4, pc::kF4},         {VK_F5, pc::kF5},
-    {VK_F6, pc::kF6},         {VK_F7, pc::kF7},         {VK_F8, pc::kF8},
-    {VK_F9, pc::kF9},         {VK_F10, pc::kF10},       {VK_F11, pc::kF11},
-    {VK_F12, pc::kF12},
+    {VK_UP, platform_pc::kUp},         {VK_DOWN, platform_pc::kDown},     {VK_RIGHT, platform_pc::kRight},
+    {VK_LEFT, platform_pc::kLeft},     {VK_HOME, platform_pc::kHome},     {VK_END, platform_pc::kEnd},
+    {VK_INSERT, platform_pc::kInsert}, {VK_DELETE, platform_pc::kDelete}, {VK_PRIOR, platform_pc::kPageUp},
+    {VK_NEXT, platform_pc::kPageDown}, {VK_F1, platform_pc::kF1},         {VK_F2, platform_pc::kF2},
+    {VK_F3, platform_pc::kF3},         {VK_F4, platform_pc::kF4},         {VK_F5, platform_pc::kF5},
+    {VK_F6, platform_pc::kF6},         {VK_F7, platform_pc::kF7},         {VK_F8, platform_pc::kF8},
+    {VK_F9, platform_pc::kF9},         {VK_F10, platform_pc::kF10},       {VK_F11, platform_pc::kF11},
+    {VK_F12, platform_pc::kF12},
 };
 
 // AltGr is Right Alt with Left Ctrl and types characters: it is no Alt.
-pc::Modifier ModifierOf(DWORD state) {
+platform_pc::Modifier ModifierOf(DWORD state) {
   bool alt = state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
   bool control = state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-  if (alt && !control) return pc::Modifier::kAlt;
-  if (control && !alt) return pc::Modifier::kControl;
-  if (state & SHIFT_PRESSED) return pc::Modifier::kShift;
-  return pc::Modifier::kNone;
+  if (alt && !control) return platform_pc::Modifier::kAlt;
+  if (control && !alt) return platform_pc::Modifier::kControl;
+  if (state & SHIFT_PRESSED) return platform_pc::Modifier::kShift;
+  return platform_pc::Modifier::kNone;
 }
 
 }  // namespace
@@ -40,27 +40,27 @@ pc::Modifier ModifierOf(DWORD state) {
 bool KeystrokeOf(const KEY_EVENT_RECORD& key, Keystroke& keystroke) {
   // Ctrl-Break comes through the control handler.
   if (key.wVirtualKeyCode == VK_CANCEL) return false;
-  pc::Modifier modifier = ModifierOf(key.dwControlKeyState);
+  platform_pc::Modifier modifier = ModifierOf(key.dwControlKeyState);
   for (const VirtualKey& each : kVirtualKeys) {
     if (each.code == key.wVirtualKeyCode) {
-      keystroke = pc::KeystrokeOf(each.key, modifier);
+      keystroke = platform_pc::KeystrokeOf(each.key, modifier);
       return true;
     }
   }
   wchar_t character = key.uChar.UnicodeChar;
   if (character == 0) return false;
-  if (character == L'\t' && modifier == pc::Modifier::kShift) {
-    keystroke = pc::kShiftTab;
+  if (character == L'\t' && modifier == platform_pc::Modifier::kShift) {
+    keystroke = platform_pc::kShiftTab;
     return true;
   }
   if (character < 0x80) {
-    keystroke = pc::KeystrokeOf(uint8_t(character), modifier);
+    keystroke = platform_pc::KeystrokeOf(uint8_t(character), modifier);
     return true;
   }
   uint8_t cp437 = 0;
-  if (!vt::ByteOf(char32_t(character), cp437)) return false;
-  keystroke = pc::KeystrokeOf(cp437);
+  if (!platform_vt::ByteOf(char32_t(character), cp437)) return false;
+  keystroke = platform_pc::KeystrokeOf(cp437);
   return true;
 }
 
-}  // namespace windows
+}  // namespace platform_windows

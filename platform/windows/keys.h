@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace windows {
+namespace platform_windows {
 
 // The keystroke of a key that went down: the character in code page 437
 // with the key's PC scan code, or 0 and the scan code of a key without a
@@ -14,4 +14,4 @@ namespace windows {
 [[nodiscard]] bool KeystrokeOf(const KEY_EVENT_RECORD& key,
                                platform::Keystroke& keystroke);
 
-}  // namespace windows
+}  // namespace platform_windows

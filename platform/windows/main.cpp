@@ -3,6 +3,6 @@
 #include "platform/windows/console.h"
 
 int main() {
-  windows::StartMachine();
+  platform_windows::StartMachine();
   app::RunKestrova();
 }

@@ -5,7 +5,7 @@
 #include "common/ascii.h"
 #include "platform/vt/cp437.h"
 
-namespace windows {
+namespace platform_windows {
 
 std::wstring WideOfCp437(const uint8_t* bytes, size_t count,
                          LineEnds lineEnds) {
@@ -16,7 +16,7 @@ std::wstring WideOfCp437(const uint8_t* bytes, size_t count,
         bytes[i] == common::kCarriageReturn || bytes[i] == common::kLineFeed;
     wide += lineEnds == LineEnds::kKept && lineEnd
                 ? wchar_t(bytes[i])
-                : wchar_t(vt::GlyphOf(bytes[i]));
+                : wchar_t(platform_vt::GlyphOf(bytes[i]));
   }
   return wide;
 }
@@ -73,4 +73,4 @@ bool IsConsole(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-}  // namespace windows
+}  // namespace platform_windows

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace windows {
+namespace platform_windows {
 
 // Every CP437 byte by its glyph; with kKept, CR and LF stay line ends.
 enum class LineEnds { kGlyphs, kKept };
@@ -33,4 +33,4 @@ enum class LineEnds { kGlyphs, kKept };
 // or other device: the test for redirection.
 [[nodiscard]] bool IsConsole(HANDLE handle);
 
-}  // namespace windows
+}  // namespace platform_windows

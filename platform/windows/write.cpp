@@ -1,6 +1,6 @@
 #include "platform/windows/write.h"
 
-namespace windows {
+namespace platform_windows {
 
 using common::WriteResult;
 
@@ -39,4 +39,4 @@ WriteResult WriteFailureOf(DWORD error) {
   }
 }
 
-}  // namespace windows
+}  // namespace platform_windows

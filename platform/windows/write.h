@@ -7,7 +7,7 @@
 
 #include "common/write_result.h"
 
-namespace windows {
+namespace platform_windows {
 
 // Writes every byte; false with GetLastError() set when that failed. A
 // write that takes nothing without an error is taken as a full disk.
@@ -16,4 +16,4 @@ namespace windows {
 // What the error of a failed write means to its reader.
 [[nodiscard]] common::WriteResult WriteFailureOf(DWORD error);
 
-}  // namespace windows
+}  // namespace platform_windows

@@ -27,8 +27,8 @@ struct StartMode {
   uint8_t rows = 25;
 };
 
-sim::Machine& StartMachine(const StartMode& start) {
-  sim::Machine& machine = sim::Reset(80, start.rows, start.mode);
+platform_sim::Machine& StartMachine(const StartMode& start) {
+  platform_sim::Machine& machine = platform_sim::Reset(80, start.rows, start.mode);
   // The mode set gives the mode's width and keeps the rows.
   if (start.set) machine.screen.SetMode(start.mode);
   machine.commandTail = "\r";
@@ -37,7 +37,7 @@ sim::Machine& StartMachine(const StartMode& start) {
 
 // "KSCR", mode, columns, rows, page, cursor row and column, then the cells
 // as character and attribute bytes.
-bool WriteDump(const char* name, const pc::Screen& screen) {
+bool WriteDump(const char* name, const platform_pc::Screen& screen) {
   std::string bytes = "KSCR";
   for (uint8_t each : {screen.mode(), screen.columns(), screen.rows(),
                        uint8_t(0), screen.cursor.row, screen.cursor.column}) {
@@ -71,22 +71,22 @@ int main(int argc, char** argv) {
   }
   if (argc == 5) start.rows = uint8_t(std::atoi(argv[4]));
 
-  sim::Machine& waiting = StartMachine(start);
+  platform_sim::Machine& waiting = StartMachine(start);
   waiting.interpreter = nullptr;
   try {
-    (void)sim::Run(app::RunKestrova);
+    (void)platform_sim::Run(app::RunKestrova);
     std::fprintf(stderr, "sim_screen: Kestrova ended without a key wait\n");
     return 1;
-  } catch (const sim::KeyboardStarved&) {
+  } catch (const platform_sim::KeyboardStarved&) {
   }
   if (!WriteDump(argv[1], waiting.screen)) {
     std::perror(argv[1]);
     return 1;
   }
 
-  sim::Machine& ending = StartMachine(start);
+  platform_sim::Machine& ending = StartMachine(start);
   ending.keysLater.push_back(kEnter);
-  int exitCode = sim::Run(app::RunKestrova);
+  int exitCode = platform_sim::Run(app::RunKestrova);
   if (!WriteDump(argv[2], ending.screen)) {
     std::perror(argv[2]);
     return 1;

@@ -36,7 +36,7 @@ bool IsGlyph(char32_t character) {
   static const std::vector<bool> glyphs = [] {
     std::vector<bool> all(0x10000);
     for (int byte = 0; byte < 256; ++byte) {
-      all[vt::GlyphOf(uint8_t(byte))] = true;
+      all[platform_vt::GlyphOf(uint8_t(byte))] = true;
     }
     return all;
   }();
@@ -53,21 +53,21 @@ struct Sequence {
 
 // What the terminal is: its charset and whether it has a line-drawing set.
 struct Terminal {
-  vt::TerminalTraits traits;
+  platform_vt::TerminalTraits traits;
   bool ascii;
   bool lineDrawing;
 };
 
 const Terminal& TerminalOf(uint8_t selector) {
-  static const vt::LineDrawing kXtermLines{
+  static const platform_vt::LineDrawing kXtermLines{
       "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0",
       "\x1b(B"};
-  static const vt::Charset kAscii(vt::Charset::Kind::kAscii);
+  static const platform_vt::Charset kAscii(platform_vt::Charset::Kind::kAscii);
   static const Terminal kTerminals[] = {
-      {{true, vt::GlyphTable()}, false, false},
-      {{false, vt::GlyphTable()}, false, false},
-      {{true, vt::GlyphTable(kAscii, kXtermLines)}, true, true},
-      {{false, vt::GlyphTable(kAscii, {})}, true, false},
+      {{true, platform_vt::GlyphTable()}, false, false},
+      {{false, platform_vt::GlyphTable()}, false, false},
+      {{true, platform_vt::GlyphTable(kAscii, kXtermLines)}, true, true},
+      {{false, platform_vt::GlyphTable(kAscii, {})}, true, false},
   };
   return kTerminals[selector & 3];
 }
@@ -224,14 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     updateEvery *= kLargeScreenSlowdown;
   }
   const auto content =
-      (shape & 0x40) ? pc::StartContent::kUnknown : pc::StartContent::kBlank;
-  pc::Screen screen(columns, rows, 3, content);
+      (shape & 0x40) ? platform_pc::StartContent::kUnknown : platform_pc::StartContent::kBlank;
+  platform_pc::Screen screen(columns, rows, 3, content);
   screen.cursor = {uint8_t(data[1] % rows), uint8_t(data[1] % columns)};
   if (shape & 0x80) screen.cursorShape |= platform::kCursorHiddenBit;
   const Terminal& terminal = TerminalOf(data[1] >> 6);
 
-  vt::ChildOutput output(screen);
-  vt::Display display(columns, rows, terminal.traits);
+  platform_vt::ChildOutput output(screen);
+  platform_vt::Display display(columns, rows, terminal.traits);
   fuzz::Pieces pieces(data + 2, size - 2, shape);
   const uint8_t* piece = nullptr;
   size_t length = 0;
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As after the terminal was given away and taken back.
     if ((shape & 0x40) && count % 97 == 0) display.Repaint();
   }
-  TerminalBytes(display.Update(screen, vt::Display::Stage::kEnding), columns,
+  TerminalBytes(display.Update(screen, platform_vt::Display::Stage::kEnding), columns,
                 rows, terminal)
       .Check();
   return 0;

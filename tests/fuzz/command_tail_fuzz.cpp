@@ -38,7 +38,7 @@ std::string TailOfArguments(const uint8_t* data, size_t size) {
     }
   }
   uint8_t tail[platform::kCommandTailCapacity];
-  const size_t length = vt::CommandTailOf(arguments, tail);
+  const size_t length = platform_vt::CommandTailOf(arguments, tail);
   Require(length <= kLongestTail + 1, "the tail fits the segment prefix");
   Require(length > 0 && tail[length - 1] == '\r', "the tail ends in CR");
   for (size_t i = 0; i + 1 < length; ++i) {
@@ -52,7 +52,7 @@ uint8_t Upper(uint8_t byte) {
 }
 
 void CheckCommandTail(const std::string& raw) {
-  sim::Machine& machine = sim::Reset();
+  platform_sim::Machine& machine = platform_sim::Reset();
   machine.commandTail = raw;
   // What a program can be handed: the segment prefix holds no more.
   const std::string seen = raw.substr(0, platform::kCommandTailCapacity);

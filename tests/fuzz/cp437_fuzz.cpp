@@ -23,18 +23,18 @@ using common::utf8::kInvalid;
 void CheckBytesToUtf8(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     std::string glyph;
-    vt::AppendGlyph(bytes[i], glyph);
+    platform_vt::AppendGlyph(bytes[i], glyph);
     const auto* encoded = reinterpret_cast<const uint8_t*>(glyph.data());
     const common::utf8::Decoded decoded = Decode(encoded, glyph.size(), true);
     fuzz::Require(decoded.length == glyph.size() &&
-                      decoded.character == vt::GlyphOf(bytes[i]),
+                      decoded.character == platform_vt::GlyphOf(bytes[i]),
                   "a glyph is one UTF-8 character");
     uint8_t back = 0;
-    fuzz::Require(vt::ByteOf(decoded.character, back), "a glyph has a byte");
+    fuzz::Require(platform_vt::ByteOf(decoded.character, back), "a glyph has a byte");
     fuzz::Require(bytes[i] == 0 || back == bytes[i],
                   "a glyph leads back to its byte");
   }
-  const std::string text = vt::TextToUtf8(bytes, count);
+  const std::string text = platform_vt::TextToUtf8(bytes, count);
   const auto* utf8 = reinterpret_cast<const uint8_t*>(text.data());
   size_t at = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -43,7 +43,7 @@ void CheckBytesToUtf8(const uint8_t* bytes, size_t count) {
     fuzz::Require(decoded.length > 0 && decoded.character != kInvalid,
                   "TextToUtf8 gives valid UTF-8");
     uint8_t back = 0;
-    fuzz::Require(vt::ByteOf(decoded.character, back) &&
+    fuzz::Require(platform_vt::ByteOf(decoded.character, back) &&
                       (bytes[i] == 0 || back == bytes[i]),
                   "TextToUtf8 reads back byte for byte");
     at += decoded.length;
@@ -53,11 +53,11 @@ void CheckBytesToUtf8(const uint8_t* bytes, size_t count) {
 
 void CheckCharacter(char32_t character) {
   uint8_t byte = 0;
-  if (!vt::ByteOf(character, byte)) return;
+  if (!platform_vt::ByteOf(character, byte)) return;
   if (character < 0x80) {
     fuzz::Require(byte == character, "ASCII stays as it is");
   } else {
-    fuzz::Require(vt::GlyphOf(byte) == character,
+    fuzz::Require(platform_vt::GlyphOf(byte) == character,
                   "a character beyond ASCII is the glyph of its byte");
   }
 }

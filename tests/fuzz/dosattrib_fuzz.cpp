@@ -9,16 +9,16 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/linux/dos_attributes.h"
+#include "platform/linux/kcommand/dos_attributes.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> value(new uint8_t[size]);
   std::memcpy(value.get(), data, size);
   const std::optional<uint32_t> first =
-      shell_linux::ParseDosAttrib(value.get(), size);
+      platform_linux::ParseDosAttrib(value.get(), size);
   const std::optional<uint32_t> second =
-      shell_linux::ParseDosAttrib(value.get(), size);
+      platform_linux::ParseDosAttrib(value.get(), size);
   fuzz::Require(first == second, "the same value, the same attributes");
   return 0;
 }

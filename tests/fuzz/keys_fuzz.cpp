@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = size - 1;
 
   std::vector<platform::Keystroke> whole;
-  vt::KeyDecoder all;
+  platform_vt::KeyDecoder all;
   all.Add(reinterpret_cast<const char*>(bytes), count);
   all.Decode(true, whole);
   fuzz::Require(!all.HasUnfinished(), "nothing is left once input ends");
 
   std::vector<platform::Keystroke> pieced;
-  vt::KeyDecoder inPieces;
+  platform_vt::KeyDecoder inPieces;
   fuzz::Pieces pieces(bytes, count, seed);
   const uint8_t* piece = nullptr;
   size_t length = 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsControl(bytes[i])) printable += char(bytes[i]);
   }
   std::vector<platform::Keystroke> fromPrintable;
-  vt::KeyDecoder withoutControls;
+  platform_vt::KeyDecoder withoutControls;
   withoutControls.Add(printable.data(), printable.size());
   withoutControls.Decode(true, fromPrintable);
   for (platform::Keystroke keystroke : fromPrintable) {

@@ -4,7 +4,7 @@
 
 #include "platform/vt/charset.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 const LineDrawing kXtermLines{
@@ -72,4 +72,4 @@ TEST(Charset, AsciiTakesNoByteAbove7Fh) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

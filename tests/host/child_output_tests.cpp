@@ -2,7 +2,7 @@
 
 #include "platform/vt/child_output.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 struct OutputRow {
@@ -33,7 +33,7 @@ const OutputRow kOutputRows[] = {
      ""},
 };
 
-std::string RowText(const pc::Screen& screen, uint8_t row) {
+std::string RowText(const platform_pc::Screen& screen, uint8_t row) {
   std::string text;
   for (uint8_t column = 0; column < screen.columns(); ++column) {
     text += char(screen.at(row, column).character);
@@ -43,7 +43,7 @@ std::string RowText(const pc::Screen& screen, uint8_t row) {
 
 TEST(ChildOutput, DrawnThroughTheTeletypeAsCp437) {
   for (const OutputRow& row : kOutputRows) {
-    pc::Screen screen(80, 25, 3, pc::StartContent::kBlank);
+    platform_pc::Screen screen(80, 25, 3, platform_pc::StartContent::kBlank);
     ChildOutput output(screen);
     // Fed a byte at a time, so that every cut is tried.
     for (char each : row.output) output.Feed(&each, 1);
@@ -53,7 +53,7 @@ TEST(ChildOutput, DrawnThroughTheTeletypeAsCp437) {
 }
 
 TEST(ChildOutput, TabStopsAtTheLastColumn) {
-  pc::Screen screen(80, 25, 3, pc::StartContent::kBlank);
+  platform_pc::Screen screen(80, 25, 3, platform_pc::StartContent::kBlank);
   ChildOutput output(screen);
   std::string text = std::string(77, 'x') + "\t\tz";
   output.Feed(text.data(), text.size());
@@ -62,4 +62,4 @@ TEST(ChildOutput, TabStopsAtTheLastColumn) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

@@ -6,7 +6,7 @@
 #include "platform/vt/cp437.h"
 #include "platform/vt/standard_input.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 TEST(Cp437, EveryByteBut0And20hHasItsOwnGlyphAndComesBack) {
@@ -64,4 +64,4 @@ TEST(InputConverter, CharactersCutAnywhereAndBrokenOnes) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

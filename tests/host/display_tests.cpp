@@ -12,7 +12,7 @@
 #include "platform/vt/cp437.h"
 #include "platform/vt/display.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 // PC colour numbers to the ANSI indexes terminals use.
@@ -66,7 +66,7 @@ std::vector<uint32_t> ShownGlyphs(const GlyphTable& glyphs) {
 class DisplayTest : public ::testing::Test {
  protected:
   explicit DisplayTest(Layout layout = {"80x25", 80, 25, 80, 25, true},
-                       pc::StartContent start = pc::StartContent::kUnknown)
+                       platform_pc::StartContent start = platform_pc::StartContent::kUnknown)
       : layout_(layout),
         screen_(layout.columns, layout.rows, 3, start),
         display_(layout.terminalColumns, layout.terminalRows,
@@ -111,7 +111,7 @@ class DisplayTest : public ::testing::Test {
     int columns = std::min<int>(screen_.columns(), layout_.terminalColumns);
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column) {
-        const pc::Cell& cell = screen_.at(uint8_t(row), uint8_t(column));
+        const platform_pc::Cell& cell = screen_.at(uint8_t(row), uint8_t(column));
         if (!cell.known) continue;
         VTermScreenCell shown = CellAt(row, column);
         uint32_t glyph = shown.chars[0] == 0 ? uint32_t(' ') : shown.chars[0];
@@ -140,7 +140,7 @@ class DisplayTest : public ::testing::Test {
 
   Layout layout_;
   std::vector<uint32_t> expectedGlyphs_;
-  pc::Screen screen_;
+  platform_pc::Screen screen_;
   Display display_;
   VTerm* terminal_;
 };
@@ -194,11 +194,11 @@ TEST_F(DisplayTest, NothingChangedWritesNothingAndTheCursorShapeShowsOrHides) {
 // the cursor at home before and after.
 struct Change {
   const char* name;
-  void (*make)(pc::Screen&);
+  void (*make)(platform_pc::Screen&);
   std::string bytes;
 };
 
-void WriteAt(pc::Screen& screen, uint8_t row, uint8_t column,
+void WriteAt(platform_pc::Screen& screen, uint8_t row, uint8_t column,
              const std::string& text, uint8_t attribute = 0x07) {
   screen.Write({row, column}, reinterpret_cast<const uint8_t*>(text.data()),
                text.size(), attribute);
@@ -206,27 +206,27 @@ void WriteAt(pc::Screen& screen, uint8_t row, uint8_t column,
 
 const Change kChanges[] = {
     {"a whole clear is one erase in its colours",
-     [](pc::Screen& screen) {
+     [](platform_pc::Screen& screen) {
        screen.ScrollUp(0, {0, 0, 24, 79}, 0x1F);
      },
      "\x1b[97;44m\x1b[2J"},
     {"one unchanged cell between two changes is written again",
-     [](pc::Screen& screen) { WriteAt(screen, 5, 0, "xbz"); },
+     [](platform_pc::Screen& screen) { WriteAt(screen, 5, 0, "xbz"); },
      "\x1b[6Hxbz\x1b[H"},
     {"a longer unchanged run is skipped forward",
-     [](pc::Screen& screen) {
+     [](platform_pc::Screen& screen) {
        WriteAt(screen, 5, 0, "x");
        WriteAt(screen, 5, 12, "y");
      },
      "\x1b[6Hx\x1b[11Cy\x1b[H"},
     {"the next row is reached by CR LF",
-     [](pc::Screen& screen) {
+     [](platform_pc::Screen& screen) {
        WriteAt(screen, 5, 0, "x");
        WriteAt(screen, 6, 1, "y");
      },
      "\x1b[6Hx\r\n y\x1b[H"},
     {"a blank tail in another colour is erased",
-     [](pc::Screen& screen) {
+     [](platform_pc::Screen& screen) {
        uint8_t blanks[70];
        std::fill(std::begin(blanks), std::end(blanks), ' ');
        WriteAt(screen, 2, 0, "ab", 0x1E);
@@ -234,7 +234,7 @@ const Change kChanges[] = {
      },
      "\r\n\n\x1b[93;44mab\x1b[8C\x1b[30m\x1b[K\x1b[H"},
     {"a scroll of the whole screen at its bottom row is a line feed",
-     [](pc::Screen& screen) {
+     [](platform_pc::Screen& screen) {
        screen.cursor = {24, 0};
        for (uint8_t each : std::string("\nz")) screen.Teletype(each);
        screen.cursor = {0, 0};
@@ -246,7 +246,7 @@ class DisplayChange : public DisplayTest,
                       public ::testing::WithParamInterface<Change> {
  protected:
   DisplayChange()
-      : DisplayTest({"80x25", 80, 25, 80, 25, true}, pc::StartContent::kBlank) {
+      : DisplayTest({"80x25", 80, 25, 80, 25, true}, platform_pc::StartContent::kBlank) {
   }
 };
 
@@ -284,7 +284,7 @@ const Layout kLayouts[] = {
 class DisplayRandom : public DisplayTest,
                       public ::testing::WithParamInterface<Layout> {
  protected:
-  DisplayRandom() : DisplayTest(GetParam(), pc::StartContent::kUnknown) {}
+  DisplayRandom() : DisplayTest(GetParam(), platform_pc::StartContent::kUnknown) {}
 
   int Next(int below) { return int(random_() % unsigned(below)); }
 
@@ -358,7 +358,7 @@ class DisplayInTheCLocale : public DisplayTest {
  protected:
   DisplayInTheCLocale()
       : DisplayTest({"C", 80, 25, 80, 25, true, true},
-                    pc::StartContent::kBlank) {}
+                    platform_pc::StartContent::kBlank) {}
 };
 
 // A letter between two box lines is a line too inside the line-drawing set:
@@ -388,4 +388,4 @@ TEST_F(DisplayTest, TheEndOnABlankScreenClearsInTheTerminalsOwnColours) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

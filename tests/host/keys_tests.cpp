@@ -4,7 +4,7 @@
 
 #include "platform/vt/keys.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 struct KeyRow {
@@ -256,4 +256,4 @@ TEST(KeyDecoder, KeystrokesHandedToAChildDecodeToThemselves) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

@@ -6,7 +6,7 @@
 
 #include "platform/vt/terminal_checks.h"
 
-namespace vt {
+namespace platform_vt {
 namespace {
 
 struct ReportRow {
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P(Host, CursorReport, ::testing::ValuesIn(kReportRows),
                          });
 
 }  // namespace
-}  // namespace vt
+}  // namespace platform_vt

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/linux/dos_attributes.h"
+#include "platform/linux/kcommand/dos_attributes.h"
 
-namespace shell_linux {
+namespace platform_linux {
 namespace {
 
 struct DosAttribCase {
@@ -70,4 +70,4 @@ TEST(DosAttribTest, ReadsTheHexStringAndTheBinaryRecords) {
 }
 
 }  // namespace
-}  // namespace shell_linux
+}  // namespace platform_linux

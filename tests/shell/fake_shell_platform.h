@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/dos/conventions.h"
-#include "shell/linux/conventions.h"
+#include "platform/dos/kcommand/conventions.h"
+#include "platform/linux/kcommand/conventions.h"
 #include "shell/shell_platform.h"
 
 namespace fake_shell {

@@ -9,7 +9,7 @@ const std::string kPrompt =
     "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
 
 // Typed text, then a key for each of the five key waits.
-void TypeDirectoryAndKeys(sim::Machine& machine, const std::string& typed) {
+void TypeDirectoryAndKeys(platform_sim::Machine& machine, const std::string& typed) {
   machine.Type(typed + "\r");
   machine.Type("12345");
 }
@@ -24,8 +24,8 @@ class ListingsTest : public SimTest {
  protected:
   // Keeps the screen as it is just before the final clear.
   void StopBeforeTheClear() {
-    machine().interpreter = [this](const sim::ChildRun& run, sim::Machine& m) {
-      auto result = sim::PlayInterpreter(run, m);
+    machine().interpreter = [this](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
+      auto result = platform_sim::PlayInterpreter(run, m);
       if (machine().children.size() == 9) screenBeforeClear_ = m.Text();
       return result;
     };
@@ -39,7 +39,7 @@ TEST_F(ListingsTest, RunsTheNineCommandsAndEndsOnAClearScreen) {
   TypeDirectoryAndKeys(machine(), "C:\\MYDOCS\\WORK");
   EXPECT_EQ(RunKestrova(" /S"), 0);
   EXPECT_EQ(CommandLines(), ExpectedCommandLines("C:\\MYDOCS\\WORK"));
-  for (const sim::ChildRun& run : machine().children) {
+  for (const platform_sim::ChildRun& run : machine().children) {
     EXPECT_EQ(run.program, "\\COMMAND.COM");
   }
   std::istringstream rows(screenBeforeClear_);
@@ -125,7 +125,7 @@ class InterpreterFailureTest
 TEST_P(InterpreterFailureTest, EndsAtTheFirstKeyWait) {
   machine().standardOutputIsConsole = false;
   platform::ProgramResult result = GetParam().result;
-  machine().interpreter = [result](const sim::ChildRun&, sim::Machine&) {
+  machine().interpreter = [result](const platform_sim::ChildRun&, platform_sim::Machine&) {
     return result;
   };
   TypeDirectoryAndKeys(machine(), "C:\\");
@@ -164,13 +164,13 @@ TEST_F(ListingsTest, GivesBackTheBreakSettingAndHandlersWhileACommandRuns) {
 
 TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
   std::string announcementRow, cursorRow, lastRow;
-  machine().interpreter = [&](const sim::ChildRun& run, sim::Machine& m) {
+  machine().interpreter = [&](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
     if (m.children.size() == 3) {
       announcementRow = m.Row(23);
       cursorRow = m.Row(24);
       lastRow = m.Row(25);
     }
-    if (run.tail != "/C DIR/A:H/P C:") return sim::PlayInterpreter(run, m);
+    if (run.tail != "/C DIR/A:H/P C:") return platform_sim::PlayInterpreter(run, m);
     m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6,
                    0x07);
     m.screen.cursor = {24, 6};

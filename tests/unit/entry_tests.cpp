@@ -14,12 +14,12 @@ struct TailCase {
 class CommandTailTest : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTailTest, ChoosesTheMode) {
-  sim::Machine& machine = sim::Reset();
+  platform_sim::Machine& machine = platform_sim::Reset();
   machine.commandTail = std::string(GetParam().tail);
   machine.commandTail.push_back('\r');
   machine.Type("\r");  // ends the prompt, or the title screen's wait
   for (int i = 0; i < 5; ++i) machine.Type("k");
-  EXPECT_EQ(sim::Run(app::RunKestrova), 0);
+  EXPECT_EQ(platform_sim::Run(app::RunKestrova), 0);
   EXPECT_EQ(!machine.children.empty(), GetParam().searchMode);
 }
 
@@ -49,10 +49,10 @@ TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
       {std::string(127, 'b'), std::string(126, 'B')},
   };
   for (const auto& each : cases) {
-    sim::Machine& machine = sim::Reset();
+    platform_sim::Machine& machine = platform_sim::Reset();
     machine.commandTail = each.tail;
     machine.Type("\r12345");  // enough for either mode
-    EXPECT_EQ(sim::Run(app::RunKestrova), 0);
+    EXPECT_EQ(platform_sim::Run(app::RunKestrova), 0);
     EXPECT_EQ(
         std::string(reinterpret_cast<const char*>(app::switchText.bytes()),
                     app::switchText.length()),

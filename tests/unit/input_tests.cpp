@@ -22,7 +22,7 @@ struct EditCase {
 std::string Edit(const EditCase& c) {
   services::LineEditor editor;
   auto feed = [&editor](const std::string& text) {
-    for (char each : text) (void)editor.Feed(sim::KeystrokeFor(each));
+    for (char each : text) (void)editor.Feed(platform_sim::KeystrokeFor(each));
   };
   feed(c.typedFirst);
   for (Keystroke key : c.keys) (void)editor.Feed(key);
@@ -79,7 +79,7 @@ TEST(LineEditorOutcomeTest, EnterEndsAnywhereAndBreakKeysBreak) {
   };
   for (auto each : cases) {
     services::LineEditor editor;
-    (void)editor.Feed(sim::KeystrokeFor('a'));
+    (void)editor.Feed(platform_sim::KeystrokeFor('a'));
     (void)editor.Feed(kHome);
     EXPECT_EQ(editor.Feed(each.key), each.outcome) << std::hex << each.key;
   }
@@ -106,7 +106,7 @@ TEST_F(InputLineTest, ShowsTheCursorWhileTyping) {
   machine().interpreter = nullptr;
   try {
     RunKestrova(" /S");
-  } catch (const sim::KeyboardStarved&) {
+  } catch (const platform_sim::KeyboardStarved&) {
     visibleWhileTyping = CursorVisible();
   }
   EXPECT_TRUE(visibleWhileTyping);
@@ -174,9 +174,9 @@ TEST_F(SimTest, PollKeyGivesOneByteOrZeroAndTheScanCode) {
                             {0x00E0, "\xE0"},
                             {0x8600, std::string("\0\x86", 2)}};
   for (const PollCase& each : cases) {
-    sim::Reset().Press(each.key);
+    platform_sim::Reset().Press(each.key);
     std::string got;
-    sim::Run([&got] {
+    platform_sim::Run([&got] {
       services::StartServices();
       services::Text key = services::PollKey();
       got.assign(reinterpret_cast<const char*>(key.bytes()), key.length());
@@ -191,7 +191,7 @@ TEST_F(SimTest, PollKeyNeverWaitsAndDropsBreakAndEnhancedOnlyKeys) {
   machine().Press(0x8D00);
   machine().Press(0x91E0);
   size_t length = 99;
-  sim::Run([&length] {
+  platform_sim::Run([&length] {
     services::StartServices();
     length = services::PollKey().length();
     services::EndProgram();

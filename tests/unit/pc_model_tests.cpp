@@ -12,8 +12,8 @@ namespace {
 constexpr uint8_t kColumns = 6, kRows = 4;
 
 // A 6x4 screen whose rows read "aaaaaa", "bbbbbb", ... in attribute 07h.
-pc::Screen LetteredScreen() {
-  pc::Screen screen(kColumns, kRows, 3, pc::StartContent::kBlank);
+platform_pc::Screen LetteredScreen() {
+  platform_pc::Screen screen(kColumns, kRows, 3, platform_pc::StartContent::kBlank);
   for (uint8_t row = 0; row < kRows; ++row) {
     const std::string letters(kColumns, char('a' + row));
     screen.Write({row, 0}, reinterpret_cast<const uint8_t*>(letters.data()),
@@ -22,7 +22,7 @@ pc::Screen LetteredScreen() {
   return screen;
 }
 
-std::vector<std::string> Rows(const pc::Screen& screen) {
+std::vector<std::string> Rows(const platform_pc::Screen& screen) {
   std::vector<std::string> rows;
   for (uint8_t row = 0; row < screen.rows(); ++row) {
     std::string text;
@@ -62,12 +62,12 @@ class ScrollWindow : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(ScrollWindow, MovesAndBlanksOnlyTheCellsOfTheWindow) {
   const ScrollCase& scroll = GetParam();
-  pc::Screen screen = LetteredScreen();
+  platform_pc::Screen screen = LetteredScreen();
   screen.ScrollUp(scroll.lines, scroll.window, 0x1E);
   EXPECT_EQ(Rows(screen), scroll.rows);
   for (uint8_t row = 0; row < kRows; ++row) {
     for (uint8_t column = 0; column < kColumns; ++column) {
-      const pc::Cell& cell = screen.at(row, column);
+      const platform_pc::Cell& cell = screen.at(row, column);
       EXPECT_EQ(cell.attribute, cell.character == ' ' ? 0x1E : 0x07)
           << "row " << int(row) << " column " << int(column);
     }
@@ -104,7 +104,7 @@ class Teletype : public ::testing::TestWithParam<TeletypeCase> {};
 
 TEST_P(Teletype, ActsOnBelBsCrLfAndWritesTheRest) {
   const TeletypeCase& teletype = GetParam();
-  pc::Screen screen = LetteredScreen();
+  platform_pc::Screen screen = LetteredScreen();
   screen.cursor = teletype.from;
   for (char each : teletype.bytes) screen.Teletype(uint8_t(each));
   EXPECT_EQ(Rows(screen), teletype.rows);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(PcModel, Teletype, ::testing::ValuesIn(kTeletypes),
 // and the row a scroll brings in takes the one found at the cursor then,
 // column 1 of the last row after the last cell.
 TEST(PcModel, TeletypeKeepsAttributesAndScrollsInTheCursorsOne) {
-  pc::Screen screen = LetteredScreen();
+  platform_pc::Screen screen = LetteredScreen();
   const uint8_t x = 'x';
   screen.Write({3, 0}, &x, 1, 0x4F);
   screen.Write({3, 5}, &x, 1, 0x2A);
@@ -138,7 +138,7 @@ TEST(PcModel, TeletypeKeepsAttributesAndScrollsInTheCursorsOne) {
 }
 
 TEST(PcModel, AModeSetBlanksTakesItsWidthAndKeepsTheRows) {
-  pc::Screen screen(80, 50, 3, pc::StartContent::kUnknown);
+  platform_pc::Screen screen(80, 50, 3, platform_pc::StartContent::kUnknown);
   screen.cursor = {30, 70};
   screen.SetMode(1);
   EXPECT_EQ(screen.columns(), 40);
@@ -148,7 +148,7 @@ TEST(PcModel, AModeSetBlanksTakesItsWidthAndKeepsTheRows) {
   EXPECT_EQ(screen.cursor.column, 0);
   for (uint8_t row = 0; row < 50; ++row) {
     for (uint8_t column = 0; column < 40; ++column) {
-      const pc::Cell& cell = screen.at(row, column);
+      const platform_pc::Cell& cell = screen.at(row, column);
       ASSERT_TRUE(cell.known && cell.character == ' ' && cell.attribute == 7);
     }
   }

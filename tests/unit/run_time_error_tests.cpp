@@ -59,12 +59,12 @@ TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
                {true, false, false},
                {false, false, false}};
   for (auto each : cases) {
-    sim::Machine& m = NewMachine(80, 25);
+    platform_sim::Machine& m = NewMachine(80, 25);
     m.standardInputIsConsole = each.inputConsole;
     m.standardOutputIsConsole = each.outputConsole;
     m.standardInput = "C:\r";
     m.Type("C:\r");
-    m.interpreter = [](const sim::ChildRun&, sim::Machine&) {
+    m.interpreter = [](const platform_sim::ChildRun&, platform_sim::Machine&) {
       return platform::ProgramResult::kCannotStart;
     };
     m.Type("q");                    // discarded before the wait
@@ -81,7 +81,7 @@ TEST_F(ReportTest, WaitsForAKeyOnlyWhenInputAndOutputAreBothTheConsole) {
 }
 
 TEST_F(ReportTest, TheReportOnTheScreenFollowsTheCursor) {
-  machine().interpreter = [](const sim::ChildRun&, sim::Machine&) {
+  machine().interpreter = [](const platform_sim::ChildRun&, platform_sim::Machine&) {
     return platform::ProgramResult::kCannotStart;
   };
   machine().Type("C:\r");
@@ -147,7 +147,7 @@ TEST_F(ReportTest, BreakCheckingIsOffForTheRunAndBackAtTheEnd) {
   machine().interpreter = nullptr;
   try {
     RunKestrova("");
-  } catch (const sim::KeyboardStarved&) {
+  } catch (const platform_sim::KeyboardStarved&) {
     duringRun = machine().breakChecking;
     EXPECT_TRUE(machine().ownHandlersInstalled);
   }
@@ -194,14 +194,14 @@ bool PointsInto(uint16_t offset, void (*function)()) {
 
 TEST_F(ReportTest, PointsJustAfterTheLogicsCallHoweverDeepTheServiceFailed) {
   machine().standardOutputIsConsole = false;
-  EXPECT_EQ(sim::Run(LocateOffTheScreen), 1);
+  EXPECT_EQ(platform_sim::Run(LocateOffTheScreen), 1);
   EXPECT_TRUE(
       PointsInto(ReportedOffset(machine().standardOutput), LocateOffTheScreen));
 
   NewMachine(80, 25);
   machine().standardOutputIsConsole = false;
   machine().standardOutputResult = platform::WriteResult::kDiskFull;
-  EXPECT_EQ(sim::Run(InputOnAFullDisk), 1);
+  EXPECT_EQ(platform_sim::Run(InputOnAFullDisk), 1);
   EXPECT_TRUE(
       PointsInto(ReportedOffset(machine().standardError), InputOnAFullDisk));
 }
@@ -256,7 +256,7 @@ TEST_F(ReportTest, A00hByteEndsRedirectedInputAndIsNoBreak) {
 TEST_F(ReportTest, AnInterpreterNameTooLongToHoldIsRefusedNeverCut) {
   machine().environment["COMSPEC"] = "C:\\" + std::string(200, 'K') + ".COM";
   machine().Type("D:\\\r");
-  machine().keysLater.push_back(sim::KeystrokeFor('x'));
+  machine().keysLater.push_back(platform_sim::KeystrokeFor('x'));
   EXPECT_EQ(RunKestrova(" /S"), 1);
   EXPECT_TRUE(machine().children.empty());
   EXPECT_NE(machine().Text().find("Illegal function call"), std::string::npos);

@@ -10,7 +10,7 @@ class ScreenTest : public SimTest {
  protected:
   // Runs service calls between the start and the end of the services.
   int RunServices(const std::function<void()>& calls) {
-    return sim::Run([&calls] {
+    return platform_sim::Run([&calls] {
       services::StartServices();
       calls();
       services::EndProgram();

@@ -11,24 +11,24 @@
 
 class SimTest : public ::testing::Test {
  protected:
-  void SetUp() override { machine_ = &sim::Reset(); }
+  void SetUp() override { machine_ = &platform_sim::Reset(); }
 
-  sim::Machine& machine() { return *machine_; }
-  sim::Machine& NewMachine(uint8_t columns, uint8_t rows, uint8_t mode = 3) {
-    machine_ = &sim::Reset(columns, rows, mode);
+  platform_sim::Machine& machine() { return *machine_; }
+  platform_sim::Machine& NewMachine(uint8_t columns, uint8_t rows, uint8_t mode = 3) {
+    machine_ = &platform_sim::Reset(columns, rows, mode);
     return *machine_;
   }
 
   // Runs Kestrova with the command tail as DOS would pass it.
   int RunKestrova(const std::string& tail) {
     machine().commandTail = tail + "\r";
-    return sim::Run(app::RunKestrova);
+    return platform_sim::Run(app::RunKestrova);
   }
 
   // The command lines the interpreter received, without the "/C ".
   std::vector<std::string> CommandLines() {
     std::vector<std::string> lines;
-    for (const sim::ChildRun& run : machine().children) {
+    for (const platform_sim::ChildRun& run : machine().children) {
       lines.push_back(run.tail.substr(0, 3) == "/C " ? run.tail.substr(3)
                                                      : "?" + run.tail);
     }
@@ -44,5 +44,5 @@ class SimTest : public ::testing::Test {
   }
 
  private:
-  sim::Machine* machine_ = nullptr;
+  platform_sim::Machine* machine_ = nullptr;
 };

@@ -35,7 +35,7 @@ class TitleScreenTest : public SimTest {
     machine().interpreter = nullptr;
     try {
       RunKestrova("");
-    } catch (const sim::KeyboardStarved&) {
+    } catch (const platform_sim::KeyboardStarved&) {
       for (int row = 1; row <= machine().screen.rows(); ++row) {
         rows.push_back(machine().Row(row));
       }
@@ -89,7 +89,7 @@ TEST_P(TitleKeyTest, EndsTheWaitOnlyOnAKeystroke) {
     EXPECT_EQ(RunKestrova(""), 0);
     EXPECT_EQ(machine().keyboard.size(), 0u);
   } else {
-    EXPECT_THROW(RunKestrova(""), sim::KeyboardStarved);
+    EXPECT_THROW(RunKestrova(""), platform_sim::KeyboardStarved);
   }
 }
 

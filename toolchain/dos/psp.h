@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/ascii.h"
+#include "common/interpreter_contract.h"
 #include "toolchain/dos/interrupts.h"
 #include "toolchain/dos/memory.h"
 
@@ -20,14 +21,15 @@ constexpr uint16_t kPspCommandTail = 0x81;
 // The tail runs from 81h up to a carriage return, within the 127 bytes
 // before the PSP's end; a parent may fill them all and leave out the
 // carriage return.
-constexpr size_t kCommandTailLimit = 127;
+constexpr size_t kCommandTailRoom = 0x100 - kPspCommandTail;
+static_assert(kCommandTailRoom == common::kCommandTailCapacity);
 
 // Copies the command tail up to its carriage return into `bytes` (room for
-// kCommandTailLimit); its length.
+// kCommandTailRoom); its length.
 inline size_t ReadCommandTail(char* bytes) {
   uint16_t segment = CodeSegment();
   size_t length = 0;
-  for (; length < kCommandTailLimit; ++length) {
+  for (; length < kCommandTailRoom; ++length) {
     uint8_t byte = PeekByte(segment, uint16_t(kPspCommandTail + length));
     if (byte == common::kCarriageReturn) break;
     bytes[length] = char(byte);

@@ -39,7 +39,7 @@ void AppendString(char*& out, const char* text) {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[dos::kCommandTailLimit + 1];
+  char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   if (TailIs(tail, "ON") || TailIs(tail, "OFF")) {
     dos::SetBreakChecking(TailIs(tail, "ON"));

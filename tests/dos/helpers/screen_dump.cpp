@@ -170,7 +170,7 @@ void WriteSnapshot(const char* name) {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[dos::kCommandTailLimit + 1];
+  char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   char name[128];
   char program[128];

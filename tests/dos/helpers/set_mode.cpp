@@ -23,7 +23,7 @@ namespace {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[dos::kCommandTailLimit + 1];
+  char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   unsigned position = 0;
   unsigned mode = ReadNumber(tail, position);

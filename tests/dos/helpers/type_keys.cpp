@@ -69,7 +69,7 @@ constexpr KeyRow kKeyRows[] = {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[dos::kCommandTailLimit + 1];
+  char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   // DOS passes the blank that separates the name from the tail.
   unsigned i = tail[0] == ' ' ? 1 : 0;

@@ -19,7 +19,7 @@
 namespace shell {
 namespace {
 
-using windows::IsConsole;
+using platform_windows::IsConsole;
 
 // Standard output or error: UTF-8 in, a character cut by the end of one
 // block held back for the next.
@@ -32,7 +32,7 @@ class Writer {
     HANDLE handle = GetStdHandle(which_);
     if (IsConsole(handle)) return WriteToConsole(handle, text);
     UINT codePage = GetConsoleOutputCP();
-    return WriteBytes(handle, windows::BytesInCodePage(
+    return WriteBytes(handle, platform_windows::BytesInCodePage(
                                   text, codePage != 0 ? codePage : GetOEMCP()));
   }
 
@@ -47,15 +47,15 @@ class Writer {
       if (decoded.length == 0) break;
       whole += decoded.length;
     }
-    std::wstring text = windows::WideOfUtf8(heldBack_.data(), whole);
+    std::wstring text = platform_windows::WideOfUtf8(heldBack_.data(), whole);
     heldBack_.erase(0, whole);
     return text;
   }
 
   static WriteResult WriteBytes(HANDLE handle, const std::string& bytes) {
-    return windows::WriteAll(handle, bytes)
+    return platform_windows::WriteAll(handle, bytes)
                ? WriteResult::kWritten
-               : windows::WriteFailureOf(GetLastError());
+               : platform_windows::WriteFailureOf(GetLastError());
   }
 
   static WriteResult WriteToConsole(HANDLE handle, const std::wstring& text) {

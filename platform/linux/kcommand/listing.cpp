@@ -47,7 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/linux/dos_attributes.h"
+#include "platform/linux/kcommand/dos_attributes.h"
 #include "shell/shell_platform.h"
 
 namespace shell {
@@ -160,7 +160,7 @@ Listing listing;
   uint8_t value[kDosAttribCapacity];
   const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
   if (length < 0) return std::nullopt;
-  const auto attributes = shell_linux::ParseDosAttrib(value, size_t(length));
+  const auto attributes = platform_linux::ParseDosAttrib(value, size_t(length));
   if (!attributes) return std::nullopt;
   return uint8_t(*attributes & kBitsFromDosAttrib);
 }

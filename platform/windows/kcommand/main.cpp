@@ -10,7 +10,7 @@
 #include "shell/kcommand.h"
 
 int main() {
-  const wchar_t* tail = windows::TailOfCommandLine(GetCommandLineW());
-  std::string utf8 = windows::Utf8OfWide(tail, std::wcslen(tail));
+  const wchar_t* tail = platform_windows::TailOfCommandLine(GetCommandLineW());
+  std::string utf8 = platform_windows::Utf8OfWide(tail, std::wcslen(tail));
   return shell::RunCommandTail(common::ByteView(utf8.data(), utf8.size()));
 }

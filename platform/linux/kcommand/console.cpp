@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "common/ascii.h"
-#include "common/posix_write.h"
+#include "platform/linux/posix_write.h"
 #include "common/utf8.h"
 #include "shell/shell_platform.h"
 
@@ -175,13 +175,13 @@ struct winsize TerminalSize() {
 }  // namespace
 
 WriteResult WriteOutput(ByteView bytes) {
-  return common::WriteAll(STDOUT_FILENO, bytes.characters(), bytes.length())
+  return platform_linux::WriteAll(STDOUT_FILENO, bytes.characters(), bytes.length())
              ? WriteResult::kWritten
-             : common::WriteFailureOf(errno);
+             : platform_linux::WriteFailureOf(errno);
 }
 
 void WriteError(ByteView bytes) {
-  (void)common::WriteAll(STDERR_FILENO, bytes.characters(), bytes.length());
+  (void)platform_linux::WriteAll(STDERR_FILENO, bytes.characters(), bytes.length());
 }
 
 int ReadKey() {

@@ -75,7 +75,7 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
   std::wstring full = FullPath(directory);
   // "C:\a\" is shown as "C:\a", but a drive's root keeps its backslash.
   if (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
-  listing.directory = windows::Utf8OfWide(full.data(), full.size());
+  listing.directory = platform_windows::Utf8OfWide(full.data(), full.size());
   header.directory =
       ByteView(listing.directory.data(), listing.directory.size());
   if (full.size() >= 2 && full[1] == L':' && iswalpha(full[0])) {
@@ -90,7 +90,7 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
     header.hasSerialNumber = true;
     header.serialNumber = serial;
     if (label[0] != 0) {
-      listing.label = windows::Utf8OfWide(label, wcslen(label));
+      listing.label = platform_windows::Utf8OfWide(label, wcslen(label));
       header.hasVolumeLabel = true;
       header.volumeLabel = ByteView(listing.label.data(), listing.label.size());
     }
@@ -118,7 +118,7 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
 
 OpenResult OpenListing(ByteView path, ListingHeader& header) {
   listing = Listing();
-  std::wstring wide = windows::WideOfUtf8(path.characters(), path.length());
+  std::wstring wide = platform_windows::WideOfUtf8(path.characters(), path.length());
   std::wstring lastPart = wide.substr(ParentOf(wide).size());
   std::wstring search = wide;
   std::wstring directory = ParentOf(wide);
@@ -159,7 +159,7 @@ NextResult NextEntry(DirectoryEntry& entry) {
   }
   listing.firstTaken = true;
   const WIN32_FIND_DATAW& found = listing.found;
-  listing.name = windows::Utf8OfWide(found.cFileName, wcslen(found.cFileName));
+  listing.name = platform_windows::Utf8OfWide(found.cFileName, wcslen(found.cFileName));
   entry.name = ByteView(listing.name.data(), listing.name.size());
   entry.attributes = uint8_t(found.dwFileAttributes & kShownAttributes);
   bool isDirectory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;

@@ -1,4 +1,4 @@
-#include "shell/windows/conventions.h"
+#include "platform/windows/kcommand/conventions.h"
 
 namespace shell {
 

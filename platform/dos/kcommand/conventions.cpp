@@ -1,4 +1,4 @@
-#include "shell/dos/conventions.h"
+#include "platform/dos/kcommand/conventions.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
-#include "shell/linux/dos_attributes.h"
+#include "platform/linux/kcommand/dos_attributes.h"
 
-namespace shell_linux {
+namespace platform_linux {
 namespace {
 
 constexpr uint32_t kAttributesValid = 0x1;
@@ -69,4 +69,4 @@ std::optional<uint32_t> ParseDosAttrib(const uint8_t* value, size_t length) {
   return ParseRecord(value, length, textLength + 1);
 }
 
-}  // namespace shell_linux
+}  // namespace platform_linux

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace shell_linux {
+namespace platform_linux {
 
 // The attribute bits stored in a user.DOSATTRIB value, or nothing when the
 // value is not one of the forms below or is cut short.
@@ -21,4 +21,4 @@ namespace shell_linux {
 [[nodiscard]] std::optional<uint32_t> ParseDosAttrib(const uint8_t* value,
                                                      size_t length);
 
-}  // namespace shell_linux
+}  // namespace platform_linux

@@ -7,7 +7,7 @@
 
 namespace {
 
-char tail[dos::kCommandTailLimit];
+char tail[dos::kCommandTailRoom];
 
 }  // namespace
 

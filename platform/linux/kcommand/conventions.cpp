@@ -1,4 +1,4 @@
-#include "shell/linux/conventions.h"
+#include "platform/linux/kcommand/conventions.h"
 
 namespace shell {
 

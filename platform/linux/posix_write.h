@@ -1,5 +1,4 @@
-// Writing to a descriptor, for the two Linux programs. The one piece of
-// common/ that needs POSIX: the DOS toolchain never includes it.
+// Writing to a descriptor, for the two Linux programs.
 #pragma once
 
 #include <poll.h>
@@ -10,7 +9,7 @@
 
 #include "common/write_result.h"
 
-namespace common {
+namespace platform_linux {
 
 // Writes every byte, waiting while a non-blocking descriptor is full; false
 // with errno set when that failed. A write that takes nothing without an
@@ -37,18 +36,18 @@ namespace common {
 }
 
 // What the errno of a failed write means to its reader.
-[[nodiscard]] inline WriteResult WriteFailureOf(int error) {
+[[nodiscard]] inline common::WriteResult WriteFailureOf(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-      return WriteResult::kDiskFull;
+      return common::WriteResult::kDiskFull;
     case EIO:
-      return WriteResult::kIoError;
+      return common::WriteResult::kIoError;
     case EPIPE:
-      return WriteResult::kPipeClosed;
+      return common::WriteResult::kPipeClosed;
     default:
-      return WriteResult::kFailed;
+      return common::WriteResult::kFailed;
   }
 }
 
-}  // namespace common
+}  // namespace platform_linux
