@@ -65,14 +65,11 @@ WriteResult WriteOut(int descriptor, const std::string& bytes,
   }
 }
 
-// Standard input is read a byte at a time, so that a child started later
-// finds every byte we did not use; UTF-8 is decoded to CP437 on the way.
-class StandardInput {
+// Standard input in UTF-8.
+class Utf8Input {
  public:
-  bool Read(uint8_t& byte, DeviceStatus& status) {
-    status = {};
-    while (ready_.empty()) {
-      uint8_t raw = 0;
+  bool ReadByte(uint8_t& raw, DeviceStatus& status) {
+    for (;;) {
       ssize_t count = read(STDIN_FILENO, &raw, 1);
       if (count < 0 && errno == EINTR) continue;
       // A non-blocking descriptor that is empty for now: waited on.
@@ -82,17 +79,15 @@ class StandardInput {
         continue;
       }
       if (count < 0) Fail(status, kReadFault);
-      if (count <= 0) return false;
-      converter_.Feed(raw, ready_);
+      return count > 0;
     }
-    byte = ready_.front();
-    ready_.pop_front();
-    return true;
+  }
+  void Decode(uint8_t raw, std::deque<uint8_t>& ready) {
+    converter_.Feed(raw, ready);
   }
 
  private:
   platform_vt::InputConverter converter_;
-  std::deque<uint8_t> ready_;
 };
 
 }  // namespace
@@ -137,7 +132,7 @@ bool StandardOutputIsConsole() {
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
-  static StandardInput input;
+  static platform_vt::StandardInput<Utf8Input> input;
   return input.Read(byte, status);
 }
 

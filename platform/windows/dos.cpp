@@ -101,37 +101,27 @@ void WriteOnScreen(const uint8_t* bytes, size_t count) {
   console.KeepForUser(wide);
 }
 
-// Standard input is read a byte at a time, so that a child started later
-// finds every byte we did not use; the input code page is turned into
-// CP437 on the way, and what CP437 lacks is dropped.
-class StandardInput {
+// Standard input in the console's input code page; what CP437 lacks is
+// dropped.
+class CodePageInput {
  public:
-  bool Read(uint8_t& byte, DeviceStatus& status) {
-    status = {};
-    while (ready_.empty()) {
-      uint8_t raw = 0;
-      DWORD count = 0;
-      if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &raw, 1, &count, nullptr)) {
-        DWORD error = GetLastError();
-        if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
-            !FailCritically(status, error)) {
-          status = {true, kReadFault, false};
-        }
-        return false;
+  bool ReadByte(uint8_t& raw, DeviceStatus& status) {
+    DWORD count = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), &raw, 1, &count, nullptr)) {
+      DWORD error = GetLastError();
+      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
+          !FailCritically(status, error)) {
+        status = {true, kReadFault, false};
       }
-      if (count == 0) return false;
-      Decode(raw);
+      return false;
     }
-    byte = ready_.front();
-    ready_.pop_front();
-    return true;
+    return count != 0;
   }
 
- private:
-  void Decode(uint8_t raw) {
+  void Decode(uint8_t raw, std::deque<uint8_t>& ready) {
     UINT codePage = InputCodePage();
     if (codePage == CP_UTF8) {
-      utf8_.Feed(raw, ready_);
+      utf8_.Feed(raw, ready);
       return;
     }
     // A double-byte code page's lead byte waits for the byte after it, which
@@ -144,7 +134,7 @@ class StandardInput {
       const char pair[2] = {char(lead_), char(raw)};
       if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, pair, 2, &wide,
                               1) == 1) {
-        Push(wide);
+        Push(wide, ready);
         return;
       }
     }
@@ -155,20 +145,19 @@ class StandardInput {
     }
     const char narrow = char(raw);
     if (MultiByteToWideChar(codePage, 0, &narrow, 1, &wide, 1) == 1) {
-      Push(wide);
+      Push(wide, ready);
     }
   }
 
-  // What has no CP437 form is dropped.
-  void Push(wchar_t wide) {
+ private:
+  static void Push(wchar_t wide, std::deque<uint8_t>& ready) {
     uint8_t cp437 = 0;
-    if (platform_vt::ByteOf(char32_t(wide), cp437)) ready_.push_back(cp437);
+    if (platform_vt::ByteOf(char32_t(wide), cp437)) ready.push_back(cp437);
   }
 
   platform_vt::InputConverter utf8_;
   uint8_t lead_ = 0;
   bool haveLead_ = false;
-  std::deque<uint8_t> ready_;
 };
 
 }  // namespace
@@ -226,7 +215,7 @@ bool StandardInputIsConsole() { return IsConsoleHandle(STD_INPUT_HANDLE); }
 bool StandardOutputIsConsole() { return IsConsoleHandle(STD_OUTPUT_HANDLE); }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
-  static StandardInput input;
+  static platform_vt::StandardInput<CodePageInput> input;
   return input.Read(byte, status);
 }
 

@@ -1,41 +1,22 @@
-// The directory enumeration of kcommand on Linux.
+// The directory enumeration of kcommand on Linux: which folder a path
+// names, its names in order, and the entries handed to the core.
 //
-// The DOS attributes of an entry are decided in this order:
-//   1. On a FAT file system (fstatfs says MSDOS_SUPER_MAGIC), the real
-//      attribute byte, from FAT_IOCTL_GET_ATTRIBUTES on the entry opened
-//      with O_RDONLY | O_NOFOLLOW | O_NONBLOCK.
-//   2. Else, where present and well-formed, the hidden, system, read-only
-//      and archive bits that Samba keeps in the user.DOSATTRIB extended
-//      attribute (directory still from the file type).
-//   3. Else: hidden when the name begins with '.'; read-only when the owner
-//      has no write permission; directory from the file type; archive for
-//      regular files; system never.
-// "." and ".." are directories and nothing else, so DIR lists them as DOS
-// does and DIR/A:H does not; they come first, then the rest in the order
-// the directory holds it. Names are read, examined and listed a batch at a
-// time, so memory stays flat however large the folder. In a folder that may be
-// read but not searched (mode r--), the names and types from readdir are all
-// there is: rule 3 from the name, and size and date unknown.
+// "." and ".." come first, then the rest in the order the directory holds
+// it. Names are read, examined (examiner.h) and listed a batch at a time,
+// so memory stays flat however large the folder. In a folder that may be
+// read but not searched (mode r--), size and date are unknown.
 //
 // A leading "~" or "~/" in the path is the home folder ($HOME), as in the
 // shells, also in quotation marks, since kestrova passes typed folders on
-// as they are. Entries are examined with lstat: a symbolic
-// link is listed as itself (its own size, never a directory, no archive
-// bit). The path given to DIR is followed, though, so "DIR link-to-dir"
-// lists the directory.
+// as they are. The path given to DIR is followed, so "DIR link-to-dir"
+// lists the directory; the entries in it are listed as themselves.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <linux/msdos_fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -43,22 +24,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "platform/linux/kcommand/dos_attributes.h"
+#include "platform/linux/kcommand/examiner.h"
 #include "shell/shell_platform.h"
 
 namespace shell {
 namespace {
-
-constexpr char kDosAttribName[] = "user.DOSATTRIB";
-// Longer values are not Samba's and are not read.
-constexpr size_t kDosAttribCapacity = 256;
-constexpr uint8_t kBitsFromDosAttrib = kReadOnly | kHidden | kSystem | kArchive;
-constexpr uint8_t kBitsFromFat =
-    kReadOnly | kHidden | kSystem | kDirectory | kArchive;
 
 enum class Mode : uint8_t { kDirectory, kPattern, kSingleEntry, kNothing };
 
@@ -66,21 +38,11 @@ enum class Mode : uint8_t { kDirectory, kPattern, kSingleEntry, kNothing };
 // them; the rest follows in the directory's order.
 constexpr const char* kDotEntries[] = {".", ".."};
 
-// Names are read and examined this many at a time; from kSharedFrom on,
-// by up to kMostExaminers threads.
+// Names are read and examined this many at a time.
 constexpr size_t kBatchSize = 4096;
-constexpr size_t kSharedFrom = 256;
-constexpr unsigned kMostExaminers = 4;
 
-// One name read from the directory and what examining it found.
-struct Examined {
-  std::string name;
-  unsigned char type = DT_UNKNOWN;  // from readdir
-  bool vanished = false;            // removed before it was examined
-  bool statusKnown = false;         // else the folder may not be searched
-  struct stat status {};
-  uint8_t attributes = 0;
-};
+using platform_linux::Examined;
+using platform_linux::IsDotOrDotDot;
 
 // The one open listing: the batch of entries being handed out, and nothing
 // of those before it.
@@ -88,16 +50,9 @@ struct Listing {
   Mode mode = Mode::kNothing;
   int directoryDescriptor = -1;
   DIR* stream = nullptr;
-  // The folder we started in, while the listed one is the current folder
-  // so that each extended attribute is looked up by the entry's name alone.
-  int startingFolder = -1;
+  platform_linux::Examiner examiner;
   std::string shownDirectory;  // for the header
   std::string lastPart;        // the pattern or the single entry's name
-  bool onFat = false;
-  // Whether entries may carry Samba's attributes: the folder is the current
-  // one and its file system has user extended attributes. Decided before
-  // any entry is examined.
-  bool tryDosAttrib = false;
   bool singleEntryGiven = false;
   size_t dotEntriesGiven = 0;
   std::vector<Examined> batch;  // reused, to kBatchSize
@@ -112,11 +67,6 @@ struct Listing {
   std::optional<Timestamp> convertedTime;
 };
 Listing listing;
-
-[[nodiscard]] bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' &&
-         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 // `*` matches any run of bytes and `?` any one byte; nothing else has
 // a meaning, so a name holding brackets matches itself.
@@ -141,55 +91,6 @@ Listing listing;
   return *pattern == '\0';
 }
 
-[[nodiscard]] std::optional<uint8_t> FatAttributes(const char* name) {
-  const int descriptor = openat(listing.directoryDescriptor, name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;
-  uint32_t attributes = 0;
-  const bool known =
-      ioctl(descriptor, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
-  close(descriptor);
-  if (!known) return std::nullopt;
-  return uint8_t(attributes & kBitsFromFat);
-}
-
-// Relative to the listed folder, which is the current one: the kernel
-// looks up one name instead of walking the whole path for every entry.
-[[nodiscard]] std::optional<uint8_t> DosAttribAttributes(const char* name) {
-  if (!listing.tryDosAttrib) return std::nullopt;
-  uint8_t value[kDosAttribCapacity];
-  const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
-  if (length < 0) return std::nullopt;
-  const auto attributes = platform_linux::ParseDosAttrib(value, size_t(length));
-  if (!attributes) return std::nullopt;
-  return uint8_t(*attributes & kBitsFromDosAttrib);
-}
-
-[[nodiscard]] uint8_t AttributesOf(const char* name,
-                                   const struct stat& status) {
-  if (IsDotOrDotDot(name)) return kDirectory;
-  const uint8_t directory = S_ISDIR(status.st_mode) ? kDirectory : 0;
-  if (listing.onFat) {
-    if (const auto fat = FatAttributes(name)) return *fat;
-  }
-  if (const auto samba = DosAttribAttributes(name)) return *samba | directory;
-  uint8_t attributes = directory;
-  if (S_ISREG(status.st_mode)) attributes |= kArchive;
-  if (name[0] == '.') attributes |= kHidden;
-  if ((status.st_mode & S_IWUSR) == 0) attributes |= kReadOnly;
-  return attributes;
-}
-
-// What can be said from the name and the type that readdir gives, when the
-// entry itself may not be examined.
-[[nodiscard]] uint8_t AttributesFromName(const char* name, unsigned char type) {
-  if (IsDotOrDotDot(name)) return kDirectory;
-  uint8_t attributes = type == DT_DIR ? kDirectory : 0;
-  if (type == DT_REG) attributes |= kArchive;
-  if (name[0] == '.') attributes |= kHidden;
-  return attributes;
-}
-
 // The local time, or nothing for a year that a Timestamp cannot hold.
 [[nodiscard]] std::optional<Timestamp> TimestampOf(time_t seconds) {
   struct tm local {};
@@ -200,21 +101,6 @@ Listing listing;
   return Timestamp{uint16_t(year), uint8_t(local.tm_mon + 1),
                    uint8_t(local.tm_mday), uint8_t(local.tm_hour),
                    uint8_t(local.tm_min)};
-}
-
-// Examines `examined`: its status and attributes. In a folder that may be
-// read but not searched, the name and type are all there is.
-void Probe(Examined& examined) {
-  const char* name = examined.name.c_str();
-  examined.vanished = false;
-  examined.statusKnown = fstatat(listing.directoryDescriptor, name,
-                                 &examined.status, AT_SYMLINK_NOFOLLOW) == 0;
-  if (examined.statusKnown) {
-    examined.attributes = AttributesOf(name, examined.status);
-    return;
-  }
-  examined.vanished = errno == ENOENT;
-  examined.attributes = AttributesFromName(name, examined.type);
 }
 
 // The local time of a status, converted once for each second met in a row.
@@ -243,32 +129,6 @@ void Fill(const Examined& examined, DirectoryEntry& entry) {
   const std::optional<Timestamp>& modified = ModifiedOf(status.st_mtime);
   entry.modifiedUnknown = !modified;
   if (modified) entry.modified = *modified;
-}
-
-// Examines the batch, large ones on a few threads: each entry costs two
-// system calls that mostly wait on the kernel's lookups, and those run
-// side by side. Should a thread not start, its share is examined here.
-void ExamineBatch() {
-  const size_t count = listing.batchCount;
-  const unsigned cores = std::thread::hardware_concurrency();
-  const size_t examiners =
-      count < kSharedFrom ? 1 : std::max(1u, std::min(kMostExaminers, cores));
-  const auto examineShare = [count, examiners](size_t share) {
-    for (size_t i = count * share / examiners;
-         i < count * (share + 1) / examiners; ++i) {
-      Probe(listing.batch[i]);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (size_t share = 1; share < examiners; ++share) {
-    try {
-      threads.emplace_back(examineShare, share);
-    } catch (const std::system_error&) {
-      examineShare(share);
-    }
-  }
-  examineShare(0);
-  for (std::thread& thread : threads) thread.join();
 }
 
 // The next name of the directory, "." and ".." first; nullptr at its end
@@ -310,7 +170,7 @@ void ReadBatch() {
     slot.name.assign(name);
     slot.type = type;
   }
-  ExamineBatch();
+  listing.examiner.ExamineBatch(listing.batch, listing.batchCount);
 }
 
 [[nodiscard]] OpenResult ResultOf(int error) {
@@ -324,34 +184,6 @@ void ReadBatch() {
     default:
       return OpenResult::kFailed;
   }
-}
-
-// Makes the listed folder the current one for the extended attributes;
-// false when it may not be searched, which gives none of them.
-// kcommand runs one command, so a starting folder that cannot be held (it
-// was removed) is not needed again.
-[[nodiscard]] bool EnterListedFolder() {
-  const int starting = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fchdir(listing.directoryDescriptor) != 0) {
-    if (starting >= 0) close(starting);
-    return false;
-  }
-  listing.startingFolder = starting;
-  return true;
-}
-
-// Asked once, of the folder itself: where its file system has no user
-// extended attributes, none of its entries is asked. A mount point among
-// the entries fails its own lookup alone.
-[[nodiscard]] bool HasUserAttributes(int folder) {
-  return fgetxattr(folder, kDosAttribName, nullptr, 0) >= 0 ||
-         errno != ENOTSUP;
-}
-
-void LeaveListedFolder() {
-  if (listing.startingFolder < 0) return;
-  (void)fchdir(listing.startingFolder);
-  close(listing.startingFolder);
 }
 
 // The home folder for a leading "~" or "~/", as the shells read it; `path`
@@ -387,11 +219,7 @@ void LeaveListedFolder() {
   char resolved[PATH_MAX];
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
-  listing.tryDosAttrib = EnterListedFolder() &&
-                        HasUserAttributes(listing.directoryDescriptor);
-  struct statfs system {};
-  listing.onFat = fstatfs(listing.directoryDescriptor, &system) == 0 &&
-                  system.f_type == MSDOS_SUPER_MAGIC;
+  listing.examiner.Enter(listing.directoryDescriptor);
   struct statvfs space {};
   if (fstatvfs(listing.directoryDescriptor, &space) == 0) {
     header.hasBytesFree = true;
@@ -457,7 +285,7 @@ NextResult NextEntry(DirectoryEntry& entry) {
     listing.singleEntryGiven = true;
     Examined& single = listing.batch.emplace_back();
     single.name = listing.lastPart;
-    Probe(single);
+    listing.examiner.Examine(single);
     if (single.vanished || !single.statusKnown) return NextResult::kEnd;
     Fill(single, entry);
     return NextResult::kEntry;
@@ -480,7 +308,7 @@ NextResult NextEntry(DirectoryEntry& entry) {
 void CloseListing() {
   if (listing.stream != nullptr) closedir(listing.stream);
   if (listing.directoryDescriptor >= 0) close(listing.directoryDescriptor);
-  LeaveListedFolder();
+  listing.examiner.Leave();
   listing = Listing();
 }
 

@@ -1,0 +1,52 @@
+// Examining the entries of the listed folder: each one's status and DOS
+// attributes, a batch at a time, a large batch on a few threads.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform_linux {
+
+[[nodiscard]] inline bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' &&
+         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// One name read from the directory and what examining it found.
+struct Examined {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;  // from readdir
+  bool vanished = false;            // removed before it was examined
+  bool statusKnown = false;         // else the folder may not be searched
+  struct stat status {};
+  uint8_t attributes = 0;
+};
+
+// The listed folder while its entries are examined. Entering it makes it
+// the current folder, so that each extended attribute is looked up by the
+// entry's name alone; leaving it goes back to the folder we started in.
+class Examiner {
+ public:
+  // Decides, once for the folder, where its entries' attributes come from.
+  void Enter(int folderDescriptor);
+  void Leave();
+
+  void Examine(Examined& examined) const;
+  // The first `count` of `batch`.
+  void ExamineBatch(std::vector<Examined>& batch, size_t count) const;
+
+ private:
+  int folder_ = -1;
+  int startingFolder_ = -1;
+  bool onFat_ = false;
+  // Whether entries may carry Samba's attributes: the folder is the current
+  // one and its file system has user extended attributes.
+  bool tryDosAttrib_ = false;
+};
+
+}  // namespace platform_linux
