@@ -154,45 +154,6 @@ def expect_blank_screen(screen, label):
            f"{screen.cursor_column + 1}, expected 1,1")
 
 
-# The title screen on 80 x 25, as code page 437 text at its row and column.
-#   row column  text
-SINGLE, DOUBLE = b"\xC4" * 20, b"\xCD" * 35
-TITLE_TEXTS = [
-    (1, 1, b"Kestrova v1.0 - shows hidden DOS files."),
-    (2, 1, b"Use at your own risk"),
-    (7, 28, b"\xDA" + SINGLE + b"\xBF"),
-    (8, 28, b"\xB3                    \xB3"),
-    (9, 28, b"\xB3    Kestrova        \xB3"),
-    (10, 28, b"\xB3 Hidden File Viewer \xB3"),
-    (11, 28, b"\xB3                    \xB3"),
-    (12, 28, b"\xB3    Version 1.0     \xB3"),
-    (13, 28, b"\xB3/S to Conduct Search\xB3"),
-    (14, 28, b"\xB3                    \xB3"),
-    (15, 28, b"\xC0" + SINGLE + b"\xD9"),
-    (18, 22, b"\xC9" + DOUBLE + b"\xBB"),
-    (19, 22, b"\xBA     Press any key to continue     \xBA"),
-    (20, 22, b"\xC8" + DOUBLE + b"\xBC"),
-]
-
-
-def expect_title_texts(screen, label):
-    """On 80 columns: the texts of TITLE_TEXTS where it puts them, blanks
-    elsewhere (also below row 25), and the cursor waiting at row 3,
-    column 1."""
-    expect(screen.columns == 80 and screen.rows >= 25,
-           f"{label}: the screen is {screen.columns}x{screen.rows}")
-    rows = [bytearray(b" " * 80) for _ in range(screen.rows)]
-    for row, column, text in TITLE_TEXTS:
-        rows[row - 1][column - 1:column - 1 + len(text)] = text
-    for row in range(screen.rows):
-        expect(screen.row(row) == rows[row],
-               f"{label}: row {row + 1} is {screen.row(row)!r}, expected "
-               f"{bytes(rows[row])!r}")
-    expect((screen.cursor_row, screen.cursor_column) == (2, 0),
-           f"{label}: the cursor waits at {screen.cursor_row + 1},"
-           f"{screen.cursor_column + 1}, expected 3,1")
-
-
 # ---- Listings ------------------------------------------------------------
 
 
@@ -368,7 +329,6 @@ def title_screen_cells(machine, simulator):
            "(253: the title screen never asked for a key)")
     title = Screen(machine.read("TITLE.SCR"), "TITLE.SCR")
     after = Screen(machine.read("AFTER.SCR"), "AFTER.SCR")
-    expect_title_texts(title, "title screen")
     expect_light_grey(title, "title screen")
     expect_blank_screen(after, "after the end")
     want_title, want_after = simulator.title_screens()
@@ -414,8 +374,6 @@ def video_modes(machine, simulator):
                f"{screen.columns}x{screen.rows}, expected mode {drawn_mode} "
                f"on {columns}x{drawn_rows}")
         expect_light_grey(screen, label)
-        if columns == 80:
-            expect_title_texts(screen, label)
         after = Screen(machine.read(f"E{index}.SCR"), f"E{index}.SCR")
         expect(after.mode == mode,
                f"{label}: mode {after.mode} after the end, expected {mode}")

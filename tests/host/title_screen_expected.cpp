@@ -1,74 +1,74 @@
 #include "title_screen_expected.h"
 
-#include <vector>
-
-#include "host_helpers.h"
+#include "app/program.h"
+#include "common/utf8.h"
+#include "platform/sim/sim.h"
+#include "platform/vt/cp437.h"
 
 namespace host_test {
 
 namespace {
 
-struct TitleRow {
-  int row;
-  int column;
-  std::string text;
-};
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
 
-std::vector<TitleRow> TitleRows() {
-  const std::string side = "│", blank = "│" + Repeat(" ", 20) + "│";
-  return {
-      {7, 28, "┌" + Repeat("─", 20) + "┐"},
-      {8, 28, blank},
-      {9, 28, side + "    Kestrova        " + side},
-      {10, 28, side + " Hidden File Viewer " + side},
-      {11, 28, blank},
-      {13, 28, side + "/S to Conduct Search" + side},
-      {14, 28, blank},
-      {15, 28, "└" + Repeat("─", 20) + "┘"},
-      {18, 22, "╔" + Repeat("═", 35) + "╗"},
-      {19, 22, "║     Press any key to continue     ║"},
-      {20, 22, "╚" + Repeat("═", 35) + "╝"},
-  };
+// The screen that the simulated machine shows at the title's key wait,
+// started as a terminal of 80 x 25 starts: mode 3, no command tail.
+const platform_pc::Screen& SimulatedTitleScreen() {
+  static const platform_pc::Screen screen = [] {
+    platform_sim::Machine& machine = platform_sim::Reset(kColumns, kRows, 3);
+    machine.commandTail = "\r";
+    machine.interpreter = nullptr;
+    try {
+      (void)platform_sim::Run(app::RunKestrova);
+    } catch (const platform_sim::KeyboardStarved&) {
+    }
+    return machine.screen;
+  }();
+  return screen;
+}
+
+// One row of the screen as the terminal shows it: the glyphs in UTF-8.
+std::string GlyphRow(const platform_pc::Screen& screen, int row) {
+  std::string text;
+  for (int column = 0; column < kColumns; ++column) {
+    uint8_t bytes[4];
+    const char32_t glyph = platform_vt::GlyphOf(
+        screen.at(uint8_t(row), uint8_t(column)).character);
+    text.append(reinterpret_cast<const char*>(bytes),
+                common::utf8::Encode(glyph, bytes));
+  }
+  return text;
+}
+
+std::string Place(int row, int column) {
+  return std::to_string(row) + "," + std::to_string(column);
 }
 
 }  // namespace
 
 std::string TitleScreenDifference(const PtyTerminal& terminal,
                                   Colours lightGreyOnBlack) {
-  for (const TitleRow& expected : TitleRows()) {
-    int width = expected.column == 28 ? 22 : 37;
-    std::string line = Repeat(" ", expected.column - 1) + expected.text +
-                       Repeat(" ", 80 - (expected.column - 1) - width);
-    if (terminal.Row(expected.row) != line) {
-      return "row " + std::to_string(expected.row) + ": " +
-             terminal.Row(expected.row);
+  const platform_pc::Screen& expected = SimulatedTitleScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string want = GlyphRow(expected, row - 1);
+    if (terminal.Row(row) != want) {
+      return "row " + std::to_string(row) + ": " + terminal.Row(row) +
+             "\n expected: " + want;
     }
   }
-  // The credit row is boxed, whatever its words.
-  if (terminal.Row(12).find(Repeat(" ", 27) + "│") != 0) {
-    return "row 12: " + terminal.Row(12);
-  }
-  // The notice: row 1 within columns 1-39, row 2 within 1-20.
-  if (terminal.Row(1).substr(0, 39) == Repeat(" ", 39) ||
-      terminal.Row(1).substr(39) != Repeat(" ", 41)) {
-    return "row 1: " + terminal.Row(1);
-  }
-  if (terminal.Row(2).substr(0, 20) == Repeat(" ", 20) ||
-      terminal.Row(2).substr(20) != Repeat(" ", 60)) {
-    return "row 2: " + terminal.Row(2);
-  }
-  for (int row : {3, 4, 5, 6, 16, 17, 21, 22, 23, 24, 25}) {
-    if (terminal.Row(row) != Repeat(" ", 80)) {
-      return "row " + std::to_string(row) + ": " + terminal.Row(row);
-    }
-  }
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      Colours colours = terminal.ColoursAt(row, column);
-      if (colours.foreground != lightGreyOnBlack.foreground ||
-          colours.background != lightGreyOnBlack.background) {
-        return "colours at " + std::to_string(row) + "," +
-               std::to_string(column) + ": " +
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const uint8_t attribute =
+          expected.at(uint8_t(row - 1), uint8_t(column - 1)).attribute;
+      const Colours want =
+          attribute == 0x07
+              ? lightGreyOnBlack
+              : Colours{attribute & 0x0F, (attribute >> 4) & 0x07, false};
+      const Colours colours = terminal.ColoursAt(row, column);
+      if (colours.foreground != want.foreground ||
+          colours.background != want.background) {
+        return "colours at " + Place(row, column) + ": " +
                std::to_string(colours.foreground) + " on " +
                std::to_string(colours.background);
       }

@@ -1,5 +1,5 @@
 // The title screen as a terminal shows it, checked on the Linux terminal
-// and on the Windows console alike.
+// and on the Windows console alike against the simulated machine's.
 #pragma once
 
 #include <string>
@@ -8,9 +8,9 @@
 
 namespace host_test {
 
-// The first difference between the terminal and the waiting title screen,
-// or "" when it shows all of it: the boxes, the notice, blank rows, light
-// grey on black everywhere (which the terminal shows as
+// The first difference between the terminal and the simulated machine's
+// screen at the title's key wait, or "" when it shows all of it: every
+// cell's glyph and colours (light grey on black is the terminal's
 // `lightGreyOnBlack`), and the cursor hidden.
 [[nodiscard]] std::string TitleScreenDifference(const PtyTerminal& terminal,
                                                 Colours lightGreyOnBlack = {

@@ -22,7 +22,7 @@ struct Entry {
   bool modifiedUnknown = false;
 };
 
-// The conventions that shell/dos and shell/linux supply.
+// The conventions that the DOS and Linux kcommand supply.
 using shell::kDosConventions;
 using shell::kLinuxConventions;
 

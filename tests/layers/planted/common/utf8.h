@@ -1,0 +1,2 @@
+#include "common/ascii.h"
+#include "services/text.h"

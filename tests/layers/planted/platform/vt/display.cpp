@@ -1,0 +1,2 @@
+#include "platform/pc/pc_model.h"
+#include "platform/linux/terminal.h"

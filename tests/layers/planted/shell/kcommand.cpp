@@ -1,0 +1,2 @@
+#include "shell/shell_platform.h"
+#include "platform/dos/kcommand/conventions.h"

@@ -1,0 +1,2 @@
+#include "toolchain/dos/interrupts.h"
+#include "platform/dos/bios.h"
