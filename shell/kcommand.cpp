@@ -1,6 +1,7 @@
 #include "shell/kcommand.h"
 
 #include "common/ascii.h"
+#include "common/interpreter_contract.h"
 #include "shell/command_line.h"
 #include "shell/dir_command.h"
 #include "shell/output.h"
@@ -130,7 +131,8 @@ void WriteUsage(Output& output) {
     WriteUsage(output);
     return kExitRan;
   }
-  if (rest.length() < 2 || rest[0] != '/' || common::ToUpper(rest[1]) != 'C') {
+  if (rest.length() < 2 || rest[0] != common::kRunSwitch[0] ||
+      common::ToUpper(rest[1]) != common::kRunSwitch[1]) {
     output.Start(conventions, Paging::kContinuous, Stream::kStandardError);
     WriteUsage(output);
     return kExitUsage;

@@ -1,6 +1,7 @@
 #include "platform/vt/command_tail.h"
 
 #include "common/ascii.h"
+#include "common/interpreter_contract.h"
 #include "common/utf8.h"
 #include "platform/platform.h"
 #include "platform/vt/cp437.h"
