@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# kcommand's DIR against ls -la, both writing to /dev/null: the median of
-# paired ratios (each pair runs one right after the other, so that load from
-# elsewhere falls on both), at 10,000, 100,000 and 1,000,000 empty files, on
+# kcommand's DIR against ls -la, both writing to /dev/null: the medians of
+# wall and CPU times (user + system, threads included) and of per-round
+# ratios to ls, for DIR on up to four threads and on one CPU
+# (bench/paired_runs.py: each round runs the three one right after the
+# other, so that load from elsewhere falls on all), at 10,000, 100,000 and
+# 1,000,000 empty files, on
 # the disk (ext4 under the repository's build folder) and in memory (tmpfs,
 # /dev/shm), without and with a user.DOSATTRIB value on every file. Also the
 # peak resident memory of one run of each (/usr/bin/time, package "time").
@@ -48,38 +51,13 @@ for i in range(1, count + 1):
 EOF
 }
 
-# Wall time of one run in nanoseconds.
-nanoseconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $((end - start))
-}
-
-# The median of paired ratios kcommand/ls, and each tool's median time.
-paired() {  # directory
-  local k l ratios=() ktimes=() ltimes=()
-  for ((i = 0; i < runs; ++i)); do
-    k=$(nanoseconds "$kcommand" /C "DIR/A $1")
-    l=$(nanoseconds ls -la "$1")
-    ratios+=("$(awk -v k="$k" -v l="$l" 'BEGIN { printf "%.4f", k / l }')")
-    ktimes+=("$k")
-    ltimes+=("$l")
-  done
-  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-  printf '%8.0f %8.0f %7.2f' \
-    "$(awk -v n="$(median "${ktimes[@]}")" 'BEGIN { print n / 1e6 }')" \
-    "$(awk -v n="$(median "${ltimes[@]}")" 'BEGIN { print n / 1e6 }')" \
-    "$(median "${ratios[@]}")"
-}
-
 peak_kib() {
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-printf '%-6s %-9s %-10s %8s %8s %7s %9s %9s\n' fs entries DOSATTRIB \
-  "DIR ms" "ls ms" ratio "DIR KiB" "ls KiB"
+printf '%-6s %-9s %-10s %8s %8s %6s %8s %8s %6s %6s %6s %9s %9s\n' fs entries \
+  DOSATTRIB "DIR ms" "ls ms" wall "DIR cpu" "ls cpu" cpu "1 wall" "1 cpu" \
+  "DIR KiB" "ls KiB"
 for place in $places; do
   fs=$(findmnt -n -o FSTYPE --target "$place" 2>/dev/null | head -n 1)
   for count in $sizes; do
@@ -96,7 +74,7 @@ for place in $places; do
       ls -la "$dir" >/dev/null
       "$kcommand" /C "DIR/A $dir" >/dev/null
       printf '%-6s %-9s %-10s %s %9s %9s\n' "$fs" "$count" "$attributes" \
-        "$(paired "$dir")" \
+        "$(python3 bench/paired_runs.py "$kcommand" "$dir" "$runs")" \
         "$(peak_kib "$kcommand" /C "DIR/A $dir")" "$(peak_kib ls -la "$dir")"
       rm -rf "$work"
       work=""

@@ -16,6 +16,7 @@
 #include "platform/linux/kcommand/examiner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
@@ -24,6 +25,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -94,6 +98,16 @@ constexpr unsigned kMostExaminers = 4;
          errno != ENOTSUP;
 }
 
+// The processors this process may run on (taskset, a container's limit),
+// at least one.
+[[nodiscard]] unsigned UsableCores() {
+  cpu_set_t usable;
+  if (sched_getaffinity(0, sizeof(usable), &usable) == 0) {
+    return unsigned(std::max(1, CPU_COUNT(&usable)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 // kcommand runs one command, so a starting folder that cannot be held (it
@@ -108,6 +122,10 @@ void Examiner::Enter(int folderDescriptor) {
   } else if (starting >= 0) {
     close(starting);
   }
+  // Names are looked up from the current folder where it is the listed
+  // one: a lookup from a descriptor counts the descriptor's reference up
+  // and down, which threads sharing it contend for.
+  lookupFolder_ = entered ? AT_FDCWD : folder_;
   tryDosAttrib_ = entered && HasUserAttributes(folder_);
   struct statfs system {};
   onFat_ = fstatfs(folder_, &system) == 0 && system.f_type == MSDOS_SUPER_MAGIC;
@@ -126,7 +144,7 @@ void Examiner::Leave() {
 void Examiner::Examine(Examined& examined) const {
   const char* name = examined.name.c_str();
   examined.vanished = false;
-  examined.statusKnown = fstatat(folder_, name, &examined.status,
+  examined.statusKnown = fstatat(lookupFolder_, name, &examined.status,
                                  AT_SYMLINK_NOFOLLOW) == 0;
   if (!examined.statusKnown) {
     examined.vanished = errno == ENOENT;
@@ -140,7 +158,7 @@ void Examiner::Examine(Examined& examined) const {
   }
   const uint8_t directory = S_ISDIR(mode) ? kDirectory : 0;
   if (onFat_) {
-    if (const auto fat = FatAttributes(folder_, name)) {
+    if (const auto fat = FatAttributes(lookupFolder_, name)) {
       examined.attributes = *fat;
       return;
     }
@@ -158,29 +176,92 @@ void Examiner::Examine(Examined& examined) const {
   examined.attributes = attributes;
 }
 
+// Threads that each examine one share of a batch while the caller
+// examines the first; started once, at the first large batch, so that a
+// large folder does not start them again for every batch.
+class Examiner::Crew {
+ public:
+  explicit Crew(unsigned helpers) {
+    for (unsigned share = 1; share <= helpers; ++share) {
+      try {
+        threads_.emplace_back([this, share] { Serve(share); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    start_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  [[nodiscard]] size_t shares() const { return threads_.size() + 1; }
+
+  // Runs examineShare(0) here and every other share on the threads, and
+  // returns when all have ended.
+  void Run(const std::function<void(size_t)>& examineShare) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      work_ = &examineShare;
+      pending_ = threads_.size();
+      ++round_;
+    }
+    start_.notify_all();
+    examineShare(0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  void Serve(size_t share) {
+    uint64_t served = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      start_.wait(lock, [&] { return stopping_ || round_ != served; });
+      if (stopping_) return;
+      served = round_;
+      const std::function<void(size_t)>& work = *work_;
+      lock.unlock();
+      work(share);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable start_;
+  std::condition_variable done_;
+  const std::function<void(size_t)>* work_ = nullptr;
+  uint64_t round_ = 0;
+  size_t pending_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // Each entry costs system calls that mostly wait on the kernel's lookups,
-// and those run side by side. Should a thread not start, its share is
-// examined here.
-void Examiner::ExamineBatch(std::vector<Examined>& batch, size_t count) const {
-  const unsigned cores = std::thread::hardware_concurrency();
-  const size_t examiners =
-      count < kSharedFrom ? 1 : std::max(1u, std::min(kMostExaminers, cores));
-  const auto examineShare = [&](size_t share) {
-    for (size_t i = count * share / examiners;
-         i < count * (share + 1) / examiners; ++i) {
+// and those run side by side. Should no thread start, the batch is examined
+// here alone.
+void Examiner::ExamineBatch(std::vector<Examined>& batch, size_t count) {
+  if (count >= kSharedFrom && !crew_) {
+    crew_ = std::make_shared<Crew>(std::min(kMostExaminers, UsableCores()) - 1);
+  }
+  const size_t shares = count >= kSharedFrom ? crew_->shares() : 1;
+  const std::function<void(size_t)> examineShare = [&](size_t share) {
+    for (size_t i = count * share / shares; i < count * (share + 1) / shares;
+         ++i) {
       Examine(batch[i]);
     }
   };
-  std::vector<std::thread> threads;
-  for (size_t share = 1; share < examiners; ++share) {
-    try {
-      threads.emplace_back(examineShare, share);
-    } catch (const std::system_error&) {
-      examineShare(share);
-    }
+  if (shares == 1) {
+    examineShare(0);
+  } else {
+    crew_->Run(examineShare);
   }
-  examineShare(0);
-  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace platform_linux

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,15 @@ class Examiner {
 
   void Examine(Examined& examined) const;
   // The first `count` of `batch`.
-  void ExamineBatch(std::vector<Examined>& batch, size_t count) const;
+  void ExamineBatch(std::vector<Examined>& batch, size_t count);
 
  private:
+  class Crew;
+  // The threads that share large batches, from the first one on to the
+  // end of the listing; joined when it is let go.
+  std::shared_ptr<Crew> crew_;
   int folder_ = -1;
+  int lookupFolder_ = -1;  // AT_FDCWD or folder_
   int startingFolder_ = -1;
   bool onFat_ = false;
   // Whether entries may carry Samba's attributes: the folder is the current
