@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./tools/common.sh
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_npm
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-win --parallel "$(nproc)"
 cmake -S . -B build -DKESTROVA_DOS=ON -DKESTROVA_TESTS=ON \

@@ -4,7 +4,16 @@ TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstoo
   libvterm-dev
   g++-mingw-w64-x86-64 wine wine64  # the Windows programs under Wine
   zip groff-base dpkg-dev file  # the package tests: zip, man, deb
-  clang libclang-rt-14-dev)     # the fuzz programs
+  clang libclang-rt-14-dev      # the fuzz programs
+  nodejs chromium)              # the web page in a headless browser
+# The web page: the DOS programs, the disk image it boots, and npm, which
+# installs the emulator; ./run.sh --web serves it with python3.
+WEB_PACKAGES=(g++-multilib mtools nodejs python3)
+
+# npm comes with some builds of the nodejs package and not with Debian's.
+install_npm() {
+  command -v npm >/dev/null || install_packages npm
+}
 
 install_packages() {
   local missing=()

@@ -54,7 +54,7 @@ sample=(
 )
 image="$out/kestrova.img"
 export MTOOLS_NO_VFAT=1
-mformat -C -f 1440 -v KESTROVA -i "$image" ::
+mformat -C -f 360 -v KESTROVA -i "$image" ::
 mcopy -i "$image" "$kestrova" ::KESTROVA.COM
 mcopy -i "$image" "$kcommand" ::KCOMMAND.COM
 mmd -i "$image" ::SAMPLE

@@ -83,6 +83,7 @@ let emulator = null; // the running DOSBox, a CommandInterface
 let starting = null; // the boot under way, a Promise
 let sampleImage = null;
 let userDisk = null; // {name, bytes, type: "floppy" or "hdd"}
+let boots = 0;
 const pressed = new Set();
 
 function say(text, isError = false) {
@@ -143,6 +144,7 @@ async function boot(run) {
     });
     started.events().onFrame((rgb, rgba) => drawFrame(started, rgb, rgba));
     emulator = started;
+    boots++;
     hint.innerHTML = RUNS[run].hint;
     document.body.dataset.run = run;
     screen.focus();
@@ -322,6 +324,9 @@ window.kestrovaPage = {
   },
   get run() {
     return emulator ? document.body.dataset.run : null;
+  },
+  get boots() {
+    return boots;
   },
 };
 
