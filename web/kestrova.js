@@ -176,9 +176,15 @@ function drawFrame(source, rgb, rgba) {
 
 // ---- Keys and paste ------------------------------------------------------
 
+// Ctrl+V (Cmd+V, Shift+Insert) is left to the browser, which pastes.
+function isPasteKey(event) {
+  return ((event.ctrlKey || event.metaKey) && event.code === "KeyV") ||
+    (event.shiftKey && event.code === "Insert");
+}
+
 screen.addEventListener("keydown", (event) => {
   const key = KEY_CODES[event.code];
-  if (key === undefined || !emulator) return;
+  if (key === undefined || !emulator || isPasteKey(event)) return;
   event.preventDefault();
   pressed.add(key);
   emulator.sendKeyEvent(key, true);
@@ -213,6 +219,8 @@ function typeText(text) {
     say(`Only US keyboard characters can be typed; left out: ${unknown.join(" ")}`, true);
   }
   const keys = [...text].filter((character) => CHARACTER_KEYS.has(character));
+  // The Ctrl or Shift of the paste key must not change what is typed.
+  releaseKeys();
   typing = typing.then(async () => {
     for (const character of keys) {
       if (!emulator) return;

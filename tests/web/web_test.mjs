@@ -309,13 +309,9 @@ async function titleScreen(page, want) {
 async function searchRun(page, sample) {
   await startRun(page, "the search run", () => page.click("#run-search"));
   await waitForScreen(page, "the directory prompt", (screen) => lastLine(screen) === PROMPT);
-  // Pasted, as a user would paste a folder's name.
-  await page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData("text/plain", "C:\\SAMPLE\n");
-    document.getElementById("screen").dispatchEvent(
-      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-  });
+  // Pasted with Ctrl+V, as a user would paste a folder's name.
+  await page.evaluate(() => navigator.clipboard.writeText("C:\\SAMPLE\n"));
+  await page.keyboard.press("Control+V");
   await waitForScreen(page, "the pasted folder", (screen) => lastLine(screen) === PROMPT + "C:\\SAMPLE");
   await page.keyboard.press("Enter");
   const marks = [...ANNOUNCEMENTS.map(([announcement]) => announcement), CLOSING];
@@ -395,6 +391,7 @@ async function main() {
   const errors = [];
   try {
     const context = await browser.newContext({ viewport: { width: 800, height: 820 } });
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin });
     // Anything not from the page's own server is refused and fails the test.
     await context.route("**/*", (route) => {
       const url = route.request().url();
