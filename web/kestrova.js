@@ -138,10 +138,6 @@ async function boot(run) {
     const files = [dosboxConfig(run), {path: SAMPLE_IMAGE, contents: sampleImage}];
     if (run === "disk") files.push({path: USER_IMAGE, contents: userDisk.bytes});
     const started = await emulators.dosboxDirect(files);
-    started.events().onFrameSize((width, height) => {
-      screen.width = width;
-      screen.height = height;
-    });
     started.events().onFrame((rgb, rgba) => drawFrame(started, rgb, rgba));
     emulator = started;
     boots++;
@@ -320,6 +316,8 @@ for (const run of ["title", "search", "prompt"]) {
 window.kestrovaPage = {
   readGuest(address, length) {
     if (!emulator) return null;
+    // The direct backend keeps DOSBox's WebAssembly module on its transport
+    // (emulators 8.4, pinned in package-lock.json).
     const module = emulator.transport.module;
     // The dump reads the segment registers through a view that this
     // build does not export.
