@@ -145,7 +145,13 @@ async function boot(run) {
     document.body.dataset.run = run;
     screen.focus();
   })();
-  return starting.catch((error) => say(`DOS did not start: ${error.message}`, true));
+  return starting.catch((error) => {
+    hint.textContent = "";
+    say(location.protocol === "file:"
+      ? "Browsers do not load the emulator from a file:// page; serve this " +
+        "folder with a web server (./run.sh --web does)."
+      : `DOS did not start: ${error.message}`, true);
+  });
 }
 
 function drawFrame(source, rgb, rgba) {
