@@ -29,6 +29,12 @@ void WriteOpenFailure(Output& output, OpenResult result,
   WriteNamingLine(output, kOpenMessages[size_t(result)], path);
 }
 
+// The listings that would show hidden entries: DIR/A:H and DIR/A.
+[[nodiscard]] bool ShowsHidden(AttributeFilter filter) {
+  return (filter.required & kHidden) != 0 ||
+         (filter.required == 0 && filter.excluded == 0);
+}
+
 void Count(Totals& totals, const DirectoryEntry& entry) {
   if (entry.attributes & kDirectory) {
     ++totals.directories;
@@ -73,6 +79,9 @@ int RunDir(const ParsedCommand& command, Output& output) {
     return output.Flush() ? kExitRan : kExitRefused;
   }
   WriteListingHeader(output, header);
+  if (header.hiddenLeftOut != nullptr && ShowsHidden(command.filter)) {
+    output.Line(header.hiddenLeftOut);
+  }
   Totals totals{};
   const bool readToEnd = ListEntries(command, output, totals);
   if (!readToEnd) output.Line("Error reading directory");

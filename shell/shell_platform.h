@@ -135,6 +135,9 @@ struct ListingHeader {
   uint32_t serialNumber;  // shown as XXXX-XXXX, high word first
   bool hasBytesFree;
   uint64_t bytesFree;
+  // A line saying that the folder's file system leaves hidden entries out
+  // of it, so that no listing can show them; nullptr where it does not.
+  const char* hiddenLeftOut;
 };
 
 enum class OpenResult : uint8_t {

@@ -1,26 +1,20 @@
-// The DOS attributes of an entry are decided in this order:
-//   1. On a FAT file system (fstatfs says MSDOS_SUPER_MAGIC), the real
-//      attribute byte, from FAT_IOCTL_GET_ATTRIBUTES on the entry opened
-//      with O_RDONLY | O_NOFOLLOW | O_NONBLOCK.
-//   2. Else, where present and well-formed, the hidden, system, read-only
-//      and archive bits that Samba keeps in the user.DOSATTRIB extended
-//      attribute (directory still from the file type).
-//   3. Else: hidden when the name begins with '.'; read-only when the owner
-//      has no write permission; directory from the file type; archive for
-//      regular files; system never.
+// The DOS attributes of an entry come from the source of its file system
+// (attribute_sources.h): the FAT ioctl, or an extended attribute of NTFS,
+// CIFS or Samba, for the bits that source gives; the directory bit
+// otherwise from the file type. Where a file system stores none, or has
+// none for the entry: hidden when the name begins with '.'; read-only when
+// the owner has no write permission; directory from the file type; archive
+// for regular files; system never. On every file system, the names in the
+// folder's ".hidden" list are hidden too.
 // "." and ".." are directories and nothing else, so DIR lists them as DOS
 // does and DIR/A:H does not. In a folder that may be read but not searched
-// (mode r--), the names and types from readdir are all there is: rule 3
-// from the name. Entries are examined with lstat: a symbolic link is listed
+// (mode r--), the names and types from readdir are all there is: the rules
+// of the name. Entries are examined with lstat: a symbolic link is listed
 // as itself (its own size, never a directory, no archive bit).
 #include "platform/linux/kcommand/examiner.h"
 
 #include <fcntl.h>
 #include <sched.h>
-#include <linux/msdos_fs.h>
-#include <sys/ioctl.h>
-#include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +26,6 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/linux/kcommand/dos_attributes.h"
 #include "shell/shell_platform.h"
 
 namespace platform_linux {
@@ -42,43 +35,11 @@ using shell::kArchive;
 using shell::kDirectory;
 using shell::kHidden;
 using shell::kReadOnly;
-using shell::kSystem;
-
-constexpr char kDosAttribName[] = "user.DOSATTRIB";
-// Longer values are not Samba's and are not read.
-constexpr size_t kDosAttribCapacity = 256;
-constexpr uint8_t kBitsFromDosAttrib = kReadOnly | kHidden | kSystem | kArchive;
-constexpr uint8_t kBitsFromFat =
-    kReadOnly | kHidden | kSystem | kDirectory | kArchive;
 
 // From this many entries on, a batch is shared by up to kMostExaminers
 // threads.
 constexpr size_t kSharedFrom = 256;
 constexpr unsigned kMostExaminers = 4;
-
-[[nodiscard]] std::optional<uint8_t> FatAttributes(int folder,
-                                                   const char* name) {
-  const int descriptor =
-      openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;
-  uint32_t attributes = 0;
-  const bool known =
-      ioctl(descriptor, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
-  close(descriptor);
-  if (!known) return std::nullopt;
-  return uint8_t(attributes & kBitsFromFat);
-}
-
-// Relative to the listed folder, which is the current one: the kernel
-// looks up one name instead of walking the whole path for every entry.
-[[nodiscard]] std::optional<uint8_t> DosAttribAttributes(const char* name) {
-  uint8_t value[kDosAttribCapacity];
-  const ssize_t length = lgetxattr(name, kDosAttribName, value, sizeof(value));
-  if (length < 0) return std::nullopt;
-  const auto attributes = ParseDosAttrib(value, size_t(length));
-  if (!attributes) return std::nullopt;
-  return uint8_t(*attributes & kBitsFromDosAttrib);
-}
 
 // What can be said from the name and the type that readdir gives, when the
 // entry itself may not be examined.
@@ -88,14 +49,6 @@ constexpr unsigned kMostExaminers = 4;
   if (type == DT_REG) attributes |= kArchive;
   if (name[0] == '.') attributes |= kHidden;
   return attributes;
-}
-
-// Asked once, of the folder itself: where its file system has no user
-// extended attributes, none of its entries is asked. A mount point among
-// the entries fails its own lookup alone.
-[[nodiscard]] bool HasUserAttributes(int folder) {
-  return fgetxattr(folder, kDosAttribName, nullptr, 0) >= 0 ||
-         errno != ENOTSUP;
 }
 
 // The processors this process may run on (taskset, a container's limit),
@@ -126,9 +79,10 @@ void Examiner::Enter(int folderDescriptor) {
   // one: a lookup from a descriptor counts the descriptor's reference up
   // and down, which threads sharing it contend for.
   lookupFolder_ = entered ? AT_FDCWD : folder_;
-  tryDosAttrib_ = entered && HasUserAttributes(folder_);
-  struct statfs system {};
-  onFat_ = fstatfs(folder_, &system) == 0 && system.f_type == MSDOS_SUPER_MAGIC;
+  source_ = entered ? &SourceOf(folder_) : nullptr;
+  struct stat status {};
+  device_ = fstat(folder_, &status) == 0 ? status.st_dev : 0;
+  hidden_ = HiddenList::Read(folder_);
 }
 
 void Examiner::Leave() {
@@ -144,11 +98,12 @@ void Examiner::Leave() {
 void Examiner::Examine(Examined& examined) const {
   const char* name = examined.name.c_str();
   examined.vanished = false;
-  examined.statusKnown = fstatat(lookupFolder_, name, &examined.status,
-                                 AT_SYMLINK_NOFOLLOW) == 0;
+  examined.statusKnown =
+      fstatat(lookupFolder_, name, &examined.status, AT_SYMLINK_NOFOLLOW) == 0;
   if (!examined.statusKnown) {
     examined.vanished = errno == ENOENT;
     examined.attributes = AttributesFromName(name, examined.type);
+    if (hidden_.Lists(name)) examined.attributes |= kHidden;
     return;
   }
   const mode_t mode = examined.status.st_mode;
@@ -157,23 +112,37 @@ void Examiner::Examine(Examined& examined) const {
     return;
   }
   const uint8_t directory = S_ISDIR(mode) ? kDirectory : 0;
-  if (onFat_) {
-    if (const auto fat = FatAttributes(lookupFolder_, name)) {
-      examined.attributes = *fat;
-      return;
-    }
+  if (const auto stored = StoredAttributes(name, examined.status)) {
+    examined.attributes = *stored;
+  } else {
+    examined.attributes = directory;
+    if (S_ISREG(mode)) examined.attributes |= kArchive;
+    if (name[0] == '.') examined.attributes |= kHidden;
+    if ((mode & S_IWUSR) == 0) examined.attributes |= kReadOnly;
   }
-  if (tryDosAttrib_) {
-    if (const auto samba = DosAttribAttributes(name)) {
-      examined.attributes = *samba | directory;
-      return;
-    }
+  if (hidden_.Lists(name)) examined.attributes |= kHidden;
+}
+
+// A mount point among the entries is asked through its own file system's
+// source, chosen for it alone.
+std::optional<uint8_t> Examiner::StoredAttributes(
+    const char* name, const struct stat& status) const {
+  if (source_ == nullptr) return std::nullopt;
+  const uint8_t directory = S_ISDIR(status.st_mode) ? kDirectory : 0;
+  std::optional<uint8_t> stored;
+  const AttributeSource* source = source_;
+  if (directory != 0 && status.st_dev != device_) {
+    const int mounted = openat(lookupFolder_, name,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (mounted < 0) return std::nullopt;
+    source = &SourceOf(mounted);
+    stored = AttributesOfOpen(*source, mounted);
+    close(mounted);
+  } else {
+    stored = AttributesFrom(*source, lookupFolder_, name);
   }
-  uint8_t attributes = directory;
-  if (S_ISREG(mode)) attributes |= kArchive;
-  if (name[0] == '.') attributes |= kHidden;
-  if ((mode & S_IWUSR) == 0) attributes |= kReadOnly;
-  examined.attributes = attributes;
+  if (!stored) return std::nullopt;
+  return uint8_t(*stored | (directory & ~source->bitsGiven));
 }
 
 // Threads that each examine one share of a batch while the caller

@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/linux/kcommand/attribute_sources.h"
+#include "platform/linux/kcommand/hidden_list.h"
 
 namespace platform_linux {
 
@@ -33,7 +37,8 @@ struct Examined {
 // entry's name alone; leaving it goes back to the folder we started in.
 class Examiner {
  public:
-  // Decides, once for the folder, where its entries' attributes come from.
+  // Decides, once for the folder, where its entries' attributes come from,
+  // and reads its ".hidden" list.
   void Enter(int folderDescriptor);
   void Leave();
 
@@ -42,6 +47,9 @@ class Examiner {
   void ExamineBatch(std::vector<Examined>& batch, size_t count);
 
  private:
+  [[nodiscard]] std::optional<uint8_t> StoredAttributes(
+      const char* name, const struct stat& status) const;
+
   class Crew;
   // The threads that share large batches, from the first one on to the
   // end of the listing; joined when it is let go.
@@ -49,10 +57,11 @@ class Examiner {
   int folder_ = -1;
   int lookupFolder_ = -1;  // AT_FDCWD or folder_
   int startingFolder_ = -1;
-  bool onFat_ = false;
-  // Whether entries may carry Samba's attributes: the folder is the current
-  // one and its file system has user extended attributes.
-  bool tryDosAttrib_ = false;
+  dev_t device_ = 0;  // of the folder: an entry on another is a mount point
+  // Null where the folder is not the current one, so that no entry may be
+  // looked up by its name alone.
+  const AttributeSource* source_ = nullptr;
+  HiddenList hidden_;
 };
 
 }  // namespace platform_linux

@@ -38,6 +38,10 @@ enum class Mode : uint8_t { kDirectory, kPattern, kSingleEntry, kNothing };
 // them; the rest follows in the directory's order.
 constexpr const char* kDotEntries[] = {".", ".."};
 
+constexpr char kHiddenLeftOut[] =
+    "This mount leaves hidden files out (mount option nohidden); mount it "
+    "without nohidden to list them";
+
 // Names are read and examined this many at a time.
 constexpr size_t kBatchSize = 4096;
 
@@ -220,6 +224,9 @@ void ReadBatch() {
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
   listing.examiner.Enter(listing.directoryDescriptor);
+  if (platform_linux::MountLeavesHiddenOut(listing.directoryDescriptor)) {
+    header.hiddenLeftOut = kHiddenLeftOut;
+  }
   struct statvfs space {};
   if (fstatvfs(listing.directoryDescriptor, &space) == 0) {
     header.hasBytesFree = true;

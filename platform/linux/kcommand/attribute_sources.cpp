@@ -1,0 +1,208 @@
+#include "platform/linux/kcommand/attribute_sources.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/shell_platform.h"
+
+namespace platform_linux {
+namespace {
+
+using shell::kArchive;
+using shell::kDirectory;
+using shell::kHidden;
+using shell::kReadOnly;
+using shell::kSystem;
+
+// f_type values that <linux/magic.h> leaves out.
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kNtfs3Magic = 0x5346544E;  // "NTFS", ntfs3 (and the old ntfs)
+constexpr long kCifsMagic = 0xFF534D42;
+constexpr long kSmb3Magic = 0xFE534D42;
+constexpr long kFuseMagic = 0x65735546;
+
+constexpr uint8_t kStoredBits = kReadOnly | kHidden | kSystem | kArchive;
+constexpr uint8_t kFatBits = kStoredBits | kDirectory;
+// Longer values are none of the forms and are not read.
+constexpr size_t kValueCapacity = 256;
+
+enum SourceRow : size_t {
+  kFat,
+  kExfat,
+  kNtfs3,
+  kNtfs3g,
+  kCifs,
+  kSamba,
+  kNameRules,
+};
+
+// file systems, kind, extended attribute, its form, bits it gives
+constexpr AttributeSource kSources[] = {
+    {"vfat, msdos", SourceKind::kFatIoctl, nullptr, AttributeValue::kOneByte,
+     kFatBits},
+    {"exfat", SourceKind::kFatIoctl, nullptr, AttributeValue::kOneByte,
+     kFatBits},
+    {"ntfs3", SourceKind::kExtendedAttribute, "system.dos_attrib",
+     AttributeValue::kOneByte, kStoredBits},
+    {"ntfs-3g", SourceKind::kExtendedAttribute, "system.ntfs_attrib_be",
+     AttributeValue::kBigEndian32, kStoredBits},
+    {"cifs, smb3", SourceKind::kExtendedAttribute, "user.cifs.dosattrib",
+     AttributeValue::kHostOrder32, kStoredBits},
+    {"user extended attributes", SourceKind::kExtendedAttribute,
+     "user.DOSATTRIB", AttributeValue::kSamba, kStoredBits},
+    {"elsewhere", SourceKind::kNameAndMode, nullptr, AttributeValue::kOneByte,
+     0},
+};
+
+[[nodiscard]] std::optional<uint8_t> Decoded(const AttributeSource& source,
+                                             const uint8_t* value,
+                                             ssize_t length) {
+  if (length < 0) return std::nullopt;
+  const auto bits = DecodeAttributeValue(source.form, value, size_t(length));
+  if (!bits) return std::nullopt;
+  return uint8_t(*bits & source.bitsGiven);
+}
+
+[[nodiscard]] std::optional<uint8_t> FatIoctl(int descriptor) {
+  uint32_t attributes = 0;
+  if (ioctl(descriptor, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) {
+    return std::nullopt;
+  }
+  return uint8_t(attributes & kFatBits);
+}
+
+// Whether the folder itself answers `source`: the one question that tells
+// a FUSE driver, or a file system without user extended attributes.
+[[nodiscard]] bool Answers(const AttributeSource& source, int folder) {
+  if (source.kind == SourceKind::kFatIoctl) return FatIoctl(folder).has_value();
+  uint8_t value[kValueCapacity];
+  const ssize_t length =
+      fgetxattr(folder, source.attributeName, value, sizeof(value));
+  if (source.form == AttributeValue::kSamba) {
+    // Any folder may lack Samba's value; only a file system that refuses
+    // user extended attributes says so for all its entries.
+    return length >= 0 || (errno != ENOTSUP && errno != EOPNOTSUPP);
+  }
+  return Decoded(source, value, length).has_value();
+}
+
+[[nodiscard]] SourceRow RowOf(int folder) {
+  struct statfs system {};
+  if (fstatfs(folder, &system) != 0) return kNameRules;
+  const auto answering = [folder](SourceRow row, SourceRow otherwise) {
+    return Answers(kSources[row], folder) ? row : otherwise;
+  };
+  switch (long(system.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+      return kFat;
+    case kExfatMagic:  // kernels before 6.7 refuse the ioctl
+      return answering(kExfat, kNameRules);
+    case kNtfs3Magic:
+      return answering(kNtfs3, kNameRules);
+    case kCifsMagic:
+    case kSmb3Magic:
+      return answering(kCifs, answering(kSamba, kNameRules));
+    case kFuseMagic:
+      return answering(kNtfs3g, answering(kSamba, kNameRules));
+    default:
+      return answering(kSamba, kNameRules);
+  }
+}
+
+// Whether the comma-separated `options` hold `option`.
+[[nodiscard]] bool HoldsOption(const std::string& options,
+                               const std::string& option) {
+  std::istringstream list(options);
+  for (std::string one; std::getline(list, one, ',');) {
+    if (one == option) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const AttributeSource& SourceOf(int folder) { return kSources[RowOf(folder)]; }
+
+std::optional<uint8_t> AttributesFrom(const AttributeSource& source, int folder,
+                                      const char* name) {
+  switch (source.kind) {
+    case SourceKind::kFatIoctl: {
+      const int descriptor =
+          openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (descriptor < 0) return std::nullopt;
+      const auto attributes = FatIoctl(descriptor);
+      close(descriptor);
+      return attributes;
+    }
+    case SourceKind::kExtendedAttribute: {
+      // Relative to the listed folder, the current one: the kernel looks up
+      // one name instead of walking the whole path for every entry.
+      uint8_t value[kValueCapacity];
+      return Decoded(
+          source, value,
+          lgetxattr(name, source.attributeName, value, sizeof(value)));
+    }
+    case SourceKind::kNameAndMode:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> AttributesOfOpen(const AttributeSource& source,
+                                        int descriptor) {
+  switch (source.kind) {
+    case SourceKind::kFatIoctl:
+      return FatIoctl(descriptor);
+    case SourceKind::kExtendedAttribute: {
+      uint8_t value[kValueCapacity];
+      return Decoded(
+          source, value,
+          fgetxattr(descriptor, source.attributeName, value, sizeof(value)));
+    }
+    case SourceKind::kNameAndMode:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A line of mountinfo: ID, parent, major:minor, root, mount point, mount
+// options, optional fields up to "-", file system type, source, super
+// options.
+bool MountLeavesHiddenOut(int folder) {
+  struct stat status {};
+  if (fstat(folder, &status) != 0) return false;
+  char device[32];
+  std::snprintf(device, sizeof(device), "%u:%u", major(status.st_dev),
+                minor(status.st_dev));
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, point, options, field;
+    fields >> id >> parent >> numbers >> root >> point >> options;
+    if (numbers != device) continue;
+    while (fields >> field && field != "-") {
+    }
+    std::string type, source, superOptions;
+    fields >> type >> source >> superOptions;
+    if (HoldsOption(superOptions, "nohidden") ||
+        HoldsOption(options, "nohidden")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace platform_linux
