@@ -103,6 +103,11 @@ def skip(reason):
     sys.exit(SKIPPED)
 
 
+def require_root():
+    if os.geteuid() != 0:
+        skip("mounting file systems and serving a share as a guest needs root")
+
+
 class Cleanup:
     """Undo steps, run last first at the end however the test ends."""
 

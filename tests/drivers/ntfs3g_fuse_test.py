@@ -10,6 +10,7 @@ import driverlib as d
 
 
 def main(kcommand):
+    d.require_root()
     with d.Cleanup() as cleanup:
         work = d.temporary_folder(cleanup, "kestrova-ntfs3g-")
         holder = os.path.join(work, "holder")

@@ -9,6 +9,7 @@ import driverlib as d
 
 
 def main(kcommand):
+    d.require_root()
     with d.Cleanup() as cleanup:
         share = d.temporary_folder(cleanup, "kestrova-share-")
         source = d.temporary_folder(cleanup, "kestrova-source-")

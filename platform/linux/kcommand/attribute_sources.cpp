@@ -29,7 +29,8 @@ using shell::kSystem;
 
 // f_type values that <linux/magic.h> leaves out.
 constexpr long kExfatMagic = 0x2011BAB0;
-constexpr long kNtfs3Magic = 0x5346544E;  // "NTFS", ntfs3 (and the old ntfs)
+constexpr long kNtfs3Magic = 0x7366746E;    // "ntfs"
+constexpr long kOldNtfsMagic = 0x5346544E;  // "NTFS", the driver before ntfs3
 constexpr long kCifsMagic = 0xFF534D42;
 constexpr long kSmb3Magic = 0xFE534D42;
 constexpr long kFuseMagic = 0x65735546;
@@ -111,6 +112,7 @@ constexpr AttributeSource kSources[] = {
     case kExfatMagic:  // kernels before 6.7 refuse the ioctl
       return answering(kExfat, kNameRules);
     case kNtfs3Magic:
+    case kOldNtfsMagic:
       return answering(kNtfs3, kNameRules);
     case kCifsMagic:
     case kSmb3Magic:
