@@ -275,9 +275,9 @@ TEST_F(KcommandLinuxTest, TheHeaderNamesARelativePathInFull) {
     start.workingDirectory = directory_;
     const Finished finished = RunKcommand({"/C", row.line}, start);
     EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_EQ(finished.output.rfind(" Directory of " + full + row.shown + "\n",
-                                    0),
-              0u)
+    EXPECT_EQ(
+        finished.output.rfind(" Directory of " + full + row.shown + "\n", 0),
+        0u)
         << finished.output;
   }
 }
@@ -312,6 +312,24 @@ TEST_F(KcommandLinuxTest, SambaAttributesOverrideTheNameAndModeRules) {
   EXPECT_EQ(plain.count(".shown-by-samba"), 1u);
   EXPECT_EQ(plain.count("hidden-by-samba"), 0u);
   EXPECT_EQ(plain.count("system-file"), 0u);
+}
+
+// The desktop's convention: names in the folder's .hidden are hidden, on top
+// of the dot rule; a line naming nothing there, or a path, changes nothing.
+TEST_F(KcommandLinuxTest, NamesInTheFoldersHiddenListAreHidden) {
+  const int list = open(Path(".hidden").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(list, 0);
+  const std::string names = "ordinary.txt\nsubdir\nmissing\nsubdir/x\n";
+  ASSERT_EQ(write(list, names.data(), names.size()), ssize_t(names.size()));
+  close(list);
+  EXPECT_EQ(
+      ListedNames(RunKcommand({"/C", "DIR/A:H " + directory_}).output),
+      (std::set<std::string>{".dotfile", ".hidden", "ordinary.txt", "subdir"}));
+  EXPECT_EQ(ListedNames(RunKcommand({"/C", "DIR " + directory_}).output),
+            (std::set<std::string>{".", "..", "readonly.txt"}));
+  EXPECT_EQ(ListedNames(
+                RunKcommand({"/C", "DIR/A:H " + Path("ordinary.txt")}).output),
+            (std::set<std::string>{"ordinary.txt"}));
 }
 
 // kcommand with the lookups of a file system without user extended
@@ -491,16 +509,16 @@ TEST_F(KcommandLinuxTest, AnEntryInAnUnreadableFolderMayStillBeListed) {
   ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
   Start start;
   start.asUnprivilegedUser = true;
-  const Finished named = RunKcommand({"/C", "DIR " + closed + "/inside.txt"},
-                                     start);
+  const Finished named =
+      RunKcommand({"/C", "DIR " + closed + "/inside.txt"}, start);
   if (named.exitCode == 126) GTEST_SKIP() << "cannot run as another user";
   EXPECT_EQ(named.exitCode, 0);
-  EXPECT_EQ(ListedNames(named.output),
-            std::set<std::string>{"inside.txt"}) << named.output;
+  EXPECT_EQ(ListedNames(named.output), std::set<std::string>{"inside.txt"})
+      << named.output;
   EXPECT_NE(named.output.find(" Directory of " + closed + "\n"),
             std::string::npos);
-  const Finished missing = RunKcommand({"/C", "DIR " + closed + "/none"},
-                                       start);
+  const Finished missing =
+      RunKcommand({"/C", "DIR " + closed + "/none"}, start);
   EXPECT_NE(missing.output.find("\nFile Not Found\n"), std::string::npos)
       << missing.output;
   EXPECT_EQ(RunKcommand({"/C", "DIR " + closed}, start).output,

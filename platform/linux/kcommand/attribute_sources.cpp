@@ -12,9 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 #include "shell/shell_platform.h"
 
@@ -103,35 +102,65 @@ constexpr AttributeSource kSources[] = {
 [[nodiscard]] SourceRow RowOf(int folder) {
   struct statfs system {};
   if (fstatfs(folder, &system) != 0) return kNameRules;
-  const auto answering = [folder](SourceRow row, SourceRow otherwise) {
-    return Answers(kSources[row], folder) ? row : otherwise;
+  const auto answers = [folder](SourceRow row) {
+    return Answers(kSources[row], folder);
   };
   switch (long(system.f_type)) {
     case MSDOS_SUPER_MAGIC:
       return kFat;
     case kExfatMagic:  // kernels before 6.7 refuse the ioctl
-      return answering(kExfat, kNameRules);
+      return answers(kExfat) ? kExfat : kNameRules;
     case kNtfs3Magic:
     case kOldNtfsMagic:
-      return answering(kNtfs3, kNameRules);
+      return answers(kNtfs3) ? kNtfs3 : kNameRules;
     case kCifsMagic:
     case kSmb3Magic:
-      return answering(kCifs, answering(kSamba, kNameRules));
+      if (answers(kCifs)) return kCifs;
+      break;
     case kFuseMagic:
-      return answering(kNtfs3g, answering(kSamba, kNameRules));
+      if (answers(kNtfs3g)) return kNtfs3g;
+      break;
     default:
-      return answering(kSamba, kNameRules);
+      break;
   }
+  return answers(kSamba) ? kSamba : kNameRules;
 }
 
 // Whether the comma-separated `options` hold `option`.
-[[nodiscard]] bool HoldsOption(const std::string& options,
-                               const std::string& option) {
-  std::istringstream list(options);
-  for (std::string one; std::getline(list, one, ',');) {
-    if (one == option) return true;
+[[nodiscard]] bool HoldsOption(const char* options, const char* option) {
+  const size_t length = std::strlen(option);
+  for (const char* at = options; *at != '\0';) {
+    const char* end = std::strchr(at, ',');
+    const size_t size = end != nullptr ? size_t(end - at) : std::strlen(at);
+    if (size == length && std::strncmp(at, option, length) == 0) return true;
+    if (end == nullptr) break;
+    at = end + 1;
   }
   return false;
+}
+
+// Whether a line of mountinfo (ID, parent, major:minor, root, mount point,
+// mount options, optional fields up to "-", type, source, super options)
+// is of `device` and holds the option "nohidden".
+[[nodiscard]] bool LeavesHiddenOut(char* line, const char* device) {
+  char* rest = nullptr;
+  const char* field = strtok_r(line, " \n", &rest);
+  for (int i = 1; field != nullptr && i < 3; ++i) {
+    field = strtok_r(nullptr, " \n", &rest);
+  }
+  if (field == nullptr || std::strcmp(field, device) != 0) return false;
+  for (int i = 3; field != nullptr && i < 6; ++i) {
+    field = strtok_r(nullptr, " \n", &rest);
+  }
+  if (field == nullptr) return false;
+  if (HoldsOption(field, "nohidden")) return true;
+  while (field != nullptr && std::strcmp(field, "-") != 0) {
+    field = strtok_r(nullptr, " \n", &rest);
+  }
+  for (int i = 0; field != nullptr && i < 3; ++i) {
+    field = strtok_r(nullptr, " \n", &rest);
+  }
+  return field != nullptr && HoldsOption(field, "nohidden");
 }
 
 }  // namespace
@@ -180,31 +209,23 @@ std::optional<uint8_t> AttributesOfOpen(const AttributeSource& source,
   return std::nullopt;
 }
 
-// A line of mountinfo: ID, parent, major:minor, root, mount point, mount
-// options, optional fields up to "-", file system type, source, super
-// options.
 bool MountLeavesHiddenOut(int folder) {
   struct stat status {};
   if (fstat(folder, &status) != 0) return false;
   char device[32];
   std::snprintf(device, sizeof(device), "%u:%u", major(status.st_dev),
                 minor(status.st_dev));
-  std::ifstream mounts("/proc/self/mountinfo");
-  for (std::string line; std::getline(mounts, line);) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, point, options, field;
-    fields >> id >> parent >> numbers >> root >> point >> options;
-    if (numbers != device) continue;
-    while (fields >> field && field != "-") {
-    }
-    std::string type, source, superOptions;
-    fields >> type >> source >> superOptions;
-    if (HoldsOption(superOptions, "nohidden") ||
-        HoldsOption(options, "nohidden")) {
-      return true;
-    }
+  FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+  if (mounts == nullptr) return false;
+  char* line = nullptr;
+  size_t capacity = 0;
+  bool leavesOut = false;
+  while (!leavesOut && getline(&line, &capacity, mounts) > 0) {
+    leavesOut = LeavesHiddenOut(line, device);
   }
-  return false;
+  std::free(line);
+  std::fclose(mounts);
+  return leavesOut;
 }
 
 }  // namespace platform_linux
