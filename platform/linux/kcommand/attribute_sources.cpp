@@ -87,16 +87,14 @@ constexpr AttributeSource kSources[] = {
 // Whether the folder itself answers `source`: the one question that tells
 // a FUSE driver, or a file system without user extended attributes.
 [[nodiscard]] bool Answers(const AttributeSource& source, int folder) {
-  if (source.kind == SourceKind::kFatIoctl) return FatIoctl(folder).has_value();
-  uint8_t value[kValueCapacity];
-  const ssize_t length =
-      fgetxattr(folder, source.attributeName, value, sizeof(value));
-  if (source.form == AttributeValue::kSamba) {
-    // Any folder may lack Samba's value; only a file system that refuses
-    // user extended attributes says so for all its entries.
-    return length >= 0 || (errno != ENOTSUP && errno != EOPNOTSUPP);
+  if (source.kind != SourceKind::kExtendedAttribute ||
+      source.form != AttributeValue::kSamba) {
+    return AttributesOfOpen(source, folder).has_value();
   }
-  return Decoded(source, value, length).has_value();
+  // Any folder may lack Samba's value; only a file system that refuses
+  // user extended attributes says so for all its entries.
+  return fgetxattr(folder, source.attributeName, nullptr, 0) >= 0 ||
+         (errno != ENOTSUP && errno != EOPNOTSUPP);
 }
 
 [[nodiscard]] SourceRow RowOf(int folder) {
@@ -169,27 +167,20 @@ const AttributeSource& SourceOf(int folder) { return kSources[RowOf(folder)]; }
 
 std::optional<uint8_t> AttributesFrom(const AttributeSource& source, int folder,
                                       const char* name) {
-  switch (source.kind) {
-    case SourceKind::kFatIoctl: {
-      const int descriptor =
-          openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (descriptor < 0) return std::nullopt;
-      const auto attributes = FatIoctl(descriptor);
-      close(descriptor);
-      return attributes;
-    }
-    case SourceKind::kExtendedAttribute: {
-      // Relative to the listed folder, the current one: the kernel looks up
-      // one name instead of walking the whole path for every entry.
-      uint8_t value[kValueCapacity];
-      return Decoded(
-          source, value,
-          lgetxattr(name, source.attributeName, value, sizeof(value)));
-    }
-    case SourceKind::kNameAndMode:
-      break;
+  if (source.kind == SourceKind::kExtendedAttribute) {
+    // Relative to the listed folder, the current one: the kernel looks up
+    // one name instead of walking the whole path for every entry.
+    uint8_t value[kValueCapacity];
+    return Decoded(source, value,
+                   lgetxattr(name, source.attributeName, value, sizeof(value)));
   }
-  return std::nullopt;
+  if (source.kind != SourceKind::kFatIoctl) return std::nullopt;
+  const int descriptor =
+      openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  const auto attributes = AttributesOfOpen(source, descriptor);
+  close(descriptor);
+  return attributes;
 }
 
 std::optional<uint8_t> AttributesOfOpen(const AttributeSource& source,
