@@ -275,9 +275,9 @@ TEST_F(KcommandLinuxTest, TheHeaderNamesARelativePathInFull) {
     start.workingDirectory = directory_;
     const Finished finished = RunKcommand({"/C", row.line}, start);
     EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_EQ(
-        finished.output.rfind(" Directory of " + full + row.shown + "\n", 0),
-        0u)
+    EXPECT_EQ(finished.output.rfind(" Directory of " + full + row.shown + "\n",
+                                    0),
+              0u)
         << finished.output;
   }
 }
@@ -509,16 +509,16 @@ TEST_F(KcommandLinuxTest, AnEntryInAnUnreadableFolderMayStillBeListed) {
   ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
   Start start;
   start.asUnprivilegedUser = true;
-  const Finished named =
-      RunKcommand({"/C", "DIR " + closed + "/inside.txt"}, start);
+  const Finished named = RunKcommand({"/C", "DIR " + closed + "/inside.txt"},
+                                     start);
   if (named.exitCode == 126) GTEST_SKIP() << "cannot run as another user";
   EXPECT_EQ(named.exitCode, 0);
-  EXPECT_EQ(ListedNames(named.output), std::set<std::string>{"inside.txt"})
-      << named.output;
+  EXPECT_EQ(ListedNames(named.output),
+            std::set<std::string>{"inside.txt"}) << named.output;
   EXPECT_NE(named.output.find(" Directory of " + closed + "\n"),
             std::string::npos);
-  const Finished missing =
-      RunKcommand({"/C", "DIR " + closed + "/none"}, start);
+  const Finished missing = RunKcommand({"/C", "DIR " + closed + "/none"},
+                                       start);
   EXPECT_NE(missing.output.find("\nFile Not Found\n"), std::string::npos)
       << missing.output;
   EXPECT_EQ(RunKcommand({"/C", "DIR " + closed}, start).output,
