@@ -12,6 +12,7 @@ import glob
 import re
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -233,7 +234,7 @@ def set_exfat_attributes(image, wanted):
         file.write(data)
 
 
-def boot(work, kernel_image, initramfs, disks):
+def boot(cleanup, work, kernel_image, initramfs, disks):
     console = os.path.join(work, "console.log")
     results = os.path.join(work, "results.txt")
     command = ["qemu-system-x86_64", "-accel", "tcg", "-m", "512",
@@ -249,11 +250,17 @@ def boot(work, kernel_image, initramfs, disks):
     guest = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              start_new_session=True)
+
+    def stop():
+        if guest.poll() is None:
+            os.killpg(guest.pid, signal.SIGKILL)
+            guest.wait()
+
+    cleanup.add(stop)
     try:
         said, _ = guest.communicate(timeout=BOOT_LIMIT_SECONDS)
     except subprocess.TimeoutExpired:
-        os.killpg(guest.pid, 9)
-        guest.wait()
+        stop()
         raise RuntimeError("the guest did not power off in time:\n" +
                            open(console, errors="replace").read()[-4000:])
     print(f"the guest ran for {time.monotonic() - started:.1f} s")
@@ -304,7 +311,7 @@ def main(kcommand):
         d.make_ntfs_image(cleanup, ntfs, ntfs_at)
         d.unmount(ntfs_at)
         initramfs = make_initramfs(work, kcommand, version, port)
-        results, console = boot(work, kernel_image, initramfs,
+        results, console = boot(cleanup, work, kernel_image, initramfs,
                                 [vfat, exfat, ntfs])
         found = listings_of(results)
         checks = d.Checks()
