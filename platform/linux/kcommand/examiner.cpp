@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,13 @@ constexpr unsigned kMostExaminers = 4;
   if (type == DT_REG) attributes |= kArchive;
   if (name[0] == '.') attributes |= kHidden;
   return attributes;
+}
+
+[[nodiscard]] bool IsAutomountTrigger(int folder, const char* name) {
+  struct statx status {};
+  return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0,
+               &status) == 0 &&
+         (status.stx_attributes & STATX_ATTR_AUTOMOUNT) != 0;
 }
 
 // The processors this process may run on (taskset, a container's limit),
@@ -124,7 +132,9 @@ void Examiner::Examine(Examined& examined) const {
 }
 
 // A mount point among the entries is asked through its own file system's
-// source, chosen for it alone.
+// source, chosen for it alone. An automount trigger that nothing has
+// mounted yet is not opened, which would mount it (a network share may
+// hang); the name rules tell its attributes.
 std::optional<uint8_t> Examiner::StoredAttributes(
     const char* name, const struct stat& status) const {
   if (source_ == nullptr) return std::nullopt;
@@ -132,6 +142,7 @@ std::optional<uint8_t> Examiner::StoredAttributes(
   std::optional<uint8_t> stored;
   const AttributeSource* source = source_;
   if (directory != 0 && status.st_dev != device_) {
+    if (IsAutomountTrigger(lookupFolder_, name)) return std::nullopt;
     const int mounted = openat(lookupFolder_, name,
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (mounted < 0) return std::nullopt;
