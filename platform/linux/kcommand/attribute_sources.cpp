@@ -106,7 +106,7 @@ constexpr AttributeSource kSources[] = {
   switch (long(system.f_type)) {
     case MSDOS_SUPER_MAGIC:
       return kFat;
-    case kExfatMagic:  // kernels before 6.7 refuse the ioctl
+    case kExfatMagic:  // older kernels refuse the ioctl
       return answers(kExfat) ? kExfat : kNameRules;
     case kNtfs3Magic:
     case kOldNtfsMagic:
