@@ -5,7 +5,8 @@
 //   CR, LF, BS                     cursor to column 1, down one row, back one
 //   ESC [ fg ; bg ; 5 m            colours (SGR): only the parts that change,
 //   ESC [ 0 ; fg ; bg m            all of them after a reset when unknown;
-//                                  25 turns blinking off
+//                                  25 turns blinking off; 39 and 49 the
+//                                  terminal's own foreground and background
 //   ESC [ 0 m                      the terminal's own colours
 //   ESC [ K                        erase to the end of the row (EL)
 //   ESC [ 2 J                      erase the whole terminal (ED)
@@ -35,12 +36,19 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kBrightBit = 0x08;
+// The PC's default attribute is drawn in the terminal's own colours, so
+// that a light theme shows its own background wherever a program writes in
+// the default, and no black bars.
 constexpr uint8_t kLightGreyOnBlack = 0x07;
+constexpr int kDefaultForeground = 39;
+constexpr int kDefaultBackground = 49;
 
 int Foreground(uint8_t attribute) {
+  if (attribute == kLightGreyOnBlack) return kDefaultForeground;
   return kAnsiOfPc[attribute & 0x07] + ((attribute & kBrightBit) ? 90 : 30);
 }
 int Background(uint8_t attribute) {
+  if (attribute == kLightGreyOnBlack) return kDefaultBackground;
   return 40 + kAnsiOfPc[(attribute >> 4) & 0x07];
 }
 
@@ -78,9 +86,10 @@ std::string SgrOf(uint8_t to, int from) {
   };
   bool blinks = (to & kBlinkBit) != 0;
   if (from < 0) {
+    // The reset gives the terminal's own colours.
     add(0);
-    add(Foreground(to));
-    add(Background(to));
+    if (Foreground(to) != kDefaultForeground) add(Foreground(to));
+    if (Background(to) != kDefaultBackground) add(Background(to));
     if (blinks) add(5);
   } else {
     auto previous = uint8_t(from);
@@ -364,14 +373,16 @@ void Display::LeaveLineDrawing() {
 
 void Display::UseAttribute(uint8_t attribute) {
   if (pen_ == attribute) return;
-  out_ += SgrOf(attribute, pen_ == kPenDefault ? kPenUnknown : pen_);
+  out_ += SgrOf(attribute, pen_);
   pen_ = attribute;
 }
 
+// The reset leaves the terminal's own colours, which the PC's default
+// attribute is drawn in.
 void Display::UseDefaultColours() {
-  if (pen_ == kPenDefault) return;
+  if (pen_ == kLightGreyOnBlack) return;
   out_ += "\x1b[0m";
-  pen_ = kPenDefault;
+  pen_ = kLightGreyOnBlack;
 }
 
 void Display::PlaceCursor(const platform_pc::Screen& screen) {

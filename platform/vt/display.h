@@ -93,9 +93,8 @@ class Display {
   std::string out_;
   bool cursorKnown_ = false;
   platform::CursorPosition cursor_{0, 0};
-  // The terminal's colours: an attribute, or one of these.
+  // The terminal's colours: an attribute, or unknown.
   static constexpr int kPenUnknown = -1;
-  static constexpr int kPenDefault = -2;  // the terminal's own colours
   int pen_ = kPenUnknown;
   int cursorVisible_ = -1;  // -1 unknown
   bool repaintFirst_ = false;

@@ -18,6 +18,7 @@ namespace {
 // PC colour numbers to the ANSI indexes terminals use.
 constexpr int kAnsiIndexOfPc[16] = {0, 4,  2,  6,  1, 5,  3,  7,
                                     8, 12, 10, 14, 9, 13, 11, 15};
+constexpr uint8_t kDefaultAttribute = 0x07;
 
 // A PC screen of `columns` by `rows` on a terminal of its own size.
 struct Layout {
@@ -117,11 +118,18 @@ class DisplayTest : public ::testing::Test {
         uint32_t glyph = shown.chars[0] == 0 ? uint32_t(' ') : shown.chars[0];
         ASSERT_EQ(glyph, expectedGlyphs_[cell.character])
             << row << "," << column;
-        ASSERT_EQ(shown.fg.indexed.idx, kAnsiIndexOfPc[cell.attribute & 0x0F])
-            << row << "," << column;
-        ASSERT_EQ(shown.bg.indexed.idx,
-                  kAnsiIndexOfPc[(cell.attribute >> 4) & 0x07])
-            << row << "," << column;
+        // The PC's default attribute is the terminal's own colours.
+        if (cell.attribute == kDefaultAttribute) {
+          ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) &&
+                      VTERM_COLOR_IS_DEFAULT_BG(&shown.bg))
+              << row << "," << column;
+        } else {
+          ASSERT_EQ(shown.fg.indexed.idx, kAnsiIndexOfPc[cell.attribute & 0x0F])
+              << row << "," << column;
+          ASSERT_EQ(shown.bg.indexed.idx,
+                    kAnsiIndexOfPc[(cell.attribute >> 4) & 0x07])
+              << row << "," << column;
+        }
         ASSERT_EQ(shown.attrs.blink != 0, (cell.attribute & 0x80) != 0)
             << row << "," << column;
       }

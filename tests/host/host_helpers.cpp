@@ -71,7 +71,7 @@ std::string Between(const std::string& text, const std::string& from,
   return text.substr(start, end == std::string::npos ? end : end - start);
 }
 
-void ExpectBlankInDefaultColours(const PtyTerminal& terminal) {
+void ExpectDefaultColoursEverywhere(const PtyTerminal& terminal) {
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
       Colours colours = terminal.ColoursAt(row, column);

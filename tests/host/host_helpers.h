@@ -54,9 +54,9 @@ void ExpectStandardError(const std::string& errors, const char* reported,
                          const char* run);
 // Cooked settings as at start, cursor visible, colours reset.
 void ExpectTerminalGivenBack(const PtyTerminal& terminal);
-// The final clear leaves the terminal in its own colours, not painted
-// light grey on black.
-void ExpectBlankInDefaultColours(const PtyTerminal& terminal);
+// Every cell in the terminal's own colours: after the final clear, or on a
+// screen of light grey on black, which is drawn so, not painted black.
+void ExpectDefaultColoursEverywhere(const PtyTerminal& terminal);
 
 // The file `name` of /proc/<pid>, read with plain reads: a process may end
 // while its file is read, which a stream reports by throwing. Empty when

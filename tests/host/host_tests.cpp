@@ -29,7 +29,7 @@ void ExpectEndedCleared(const PtyTerminal& terminal) {
   EXPECT_TRUE(IsBlank(terminal.Text())) << terminal.Text();
   EXPECT_EQ(terminal.Cursor().row, 0);
   EXPECT_EQ(terminal.Cursor().col, 0);
-  ExpectBlankInDefaultColours(terminal);
+  ExpectDefaultColoursEverywhere(terminal);
   ExpectTerminalGivenBack(terminal);
 }
 
@@ -79,6 +79,9 @@ TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
                                           << shown;
     }
   }
+  // The prompt, the announcements and the interpreter's listings are all
+  // light grey on black: no black bars on a light terminal.
+  ExpectDefaultColoursEverywhere(terminal);
   terminal.Type("x");
   EXPECT_EQ(terminal.WaitForExit(), 0);
   ExpectEndedCleared(terminal);

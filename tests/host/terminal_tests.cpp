@@ -81,7 +81,7 @@ TEST(Resize, TheTitleShrinksAndGrowsBackWhole) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(terminal.Text().find_first_not_of(" \n"), std::string::npos)
       << terminal.Text();
-  ExpectBlankInDefaultColours(terminal);
+  ExpectDefaultColoursEverywhere(terminal);
 }
 
 TEST(Resize, NothingOfTheShellStaysAtThePrompt) {
@@ -262,9 +262,11 @@ TEST_P(Charset, TheTitleIsDrawnWithTheBytesTheLocaleHas) {
   EXPECT_EQ(terminal.Row(7).substr(27, row.titleTop.size()), row.titleTop);
   EXPECT_EQ(terminal.Row(18).substr(21, row.promptTop.size()), row.promptTop);
   EXPECT_TRUE(Contains(terminal.Row(9), "    Kestrova        "));
+  // Light grey on black is the terminal's own colours.
   for (int line = 1; line <= 25; ++line) {
     Colours colours = terminal.ColoursAt(line, 80);
-    EXPECT_EQ(colours.background, 0) << line;
+    EXPECT_EQ(colours.background, -1) << line;
+    EXPECT_EQ(colours.foreground, -1) << line;
   }
   bool eightBit = row.environment[0] == "LC_ALL=C";
   if (eightBit) {
@@ -274,7 +276,7 @@ TEST_P(Charset, TheTitleIsDrawnWithTheBytesTheLocaleHas) {
   }
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
-  ExpectBlankInDefaultColours(terminal);
+  ExpectDefaultColoursEverywhere(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, Charset, ::testing::ValuesIn(kCharsetCases),
@@ -325,7 +327,7 @@ TEST(WideTerminal, EndsBlankPastTheLastColumnThatAPcHolds) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(terminal.Text().find_first_not_of(" \n"), std::string::npos)
       << terminal.Text();
-  ExpectBlankInDefaultColours(terminal);
+  ExpectDefaultColoursEverywhere(terminal);
 }
 
 }  // namespace

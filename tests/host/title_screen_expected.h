@@ -11,9 +11,10 @@ namespace host_test {
 // The first difference between the terminal and the simulated machine's
 // screen at the title's key wait, or "" when it shows all of it: every
 // cell's glyph and colours (light grey on black is the terminal's
-// `lightGreyOnBlack`), and the cursor hidden.
+// `lightGreyOnBlack`: on Linux, the terminal's own colours), and the cursor
+// hidden.
 [[nodiscard]] std::string TitleScreenDifference(const PtyTerminal& terminal,
                                                 Colours lightGreyOnBlack = {
-                                                    7, 0, false});
+                                                    -1, -1, false});
 
 }  // namespace host_test
