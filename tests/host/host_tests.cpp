@@ -342,6 +342,46 @@ INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
                            return std::string(info.param.name);
                          });
 
+// ---- Options as GNU programs answer them
+// ------------------------------------------------
+
+struct OptionRun {
+  std::vector<std::string> arguments;
+  std::string answer;  // how standard output begins; "" for the title screen
+};
+
+// --help, -h and --version, each the whole command line, answer on standard
+// output with exit code 0, on a terminal too, where nothing is drawn; any
+// other command line is the viewer's as before.
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+  const OptionRun kRuns[] = {
+      {{"--help"}, "Usage: kestrova [/S]\n"},
+      {{"-h"}, "Usage: kestrova [/S]\n"},
+      {{"--version"}, "kestrova 1."},
+      {{"--HELP"}, ""},
+      {{"-H"}, ""},
+      {{"--help", "/S"}, ""},
+  };
+  for (const OptionRun& run : kRuns) {
+    std::vector<std::string> arguments = {Kestrova()};
+    arguments.insert(arguments.end(), run.arguments.begin(),
+                     run.arguments.end());
+    SCOPED_TRACE(arguments[1]);
+    std::string output;
+    EXPECT_EQ(RunWithoutTerminal(arguments, "x", output, {"COMSPEC"}), 0);
+    if (run.answer.empty()) {
+      EXPECT_TRUE(Contains(output, "Press any key to continue")) << output;
+      continue;
+    }
+    EXPECT_EQ(output.rfind(run.answer, 0), 0u) << output;
+    PtyTerminal terminal;
+    terminal.Start(arguments);
+    EXPECT_EQ(terminal.WaitForExit(), 0);
+    EXPECT_EQ(terminal.Received().find('\x1b'), std::string::npos);
+    EXPECT_TRUE(Contains(terminal.Text(), run.answer.substr(0, 10)));
+  }
+}
+
 // Standard input that is a non-blocking pipe, as a parent may leave one, is
 // waited on when it is empty: it is not a read fault.
 TEST(StandardInput, ANonBlockingPipeIsWaitedOn) {

@@ -349,6 +349,20 @@ TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
   EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
 }
 
+// ---- Options as GNU programs answer them
+// ------------------------------------------------
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+  for (std::string option : {"--help", "-h", "--version"}) {
+    std::string output;
+    EXPECT_EQ(RunWine({Installed("kestrova.exe"), option}, &output), 0)
+        << option;
+    const char* answer =
+        option == "--version" ? "kestrova 1." : "Usage: kestrova [/S]\r\n";
+    EXPECT_EQ(output.rfind(answer, 0), 0u) << option << ": " << output;
+  }
+}
+
 // ---- A standard output that fails
 // -----------------------------------------------
 
