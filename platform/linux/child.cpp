@@ -172,6 +172,7 @@ pid_t StartChild(const Command& command, const ChildTerminal& terminal,
   if (child < 0) {
     close(report[0]);
     result = ResultOfError(forkError);
+    errno = forkError;
     return -1;
   }
   // The report pipe closes on a successful exec, so an empty read means the
@@ -186,6 +187,7 @@ pid_t StartChild(const Command& command, const ChildTerminal& terminal,
     Forget(child);
     SetRunningCommand(0, -1);
     result = ResultOfError(error);
+    errno = error;
     return -1;
   }
   return child;

@@ -50,8 +50,8 @@ struct ChildTerminal {
   bool handles[3] = {false, false, false};
 };
 
-// Starts the child. Returns its pid, or -1 with `result` set when it could
-// not start.
+// Starts the child. Returns its pid, or -1 with `result` and errno set when
+// it could not start.
 [[nodiscard]] pid_t StartChild(const Command& command,
                                const ChildTerminal& terminal,
                                platform::ProgramResult& result);

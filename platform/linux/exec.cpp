@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "platform/linux/child.h"
 #include "platform/linux/machine.h"
+#include "platform/linux/program_folder.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/pc/pc_model.h"
@@ -216,15 +218,22 @@ class Relay {
   Clock::time_point lastOutput_ = Clock::now();
 };
 
-ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command) {
+// Each runs the command and waits for its end; when it cannot start,
+// `error` says why.
+ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command,
+                                  int& error) {
   platform_linux::PseudoTerminal pty;
-  if (!OpenPseudoTerminal(pty)) return platform_linux::ResultOfError(errno);
+  if (!OpenPseudoTerminal(pty)) {
+    error = errno;
+    return platform_linux::ResultOfError(error);
+  }
   platform_linux::ChildTerminal terminal{pty.master, pty.slave, {}};
   for (int handle = 0; handle < 3; ++handle) {
     terminal.handles[handle] = TheTerminal().IsOpenOn(handle);
   }
   ProgramResult result = ProgramResult::kEnded;
   pid_t child = StartChild(command, terminal, result);
+  error = errno;
   close(pty.slave);
   if (child > 0) {
     Relay(pty.master, child).Run();
@@ -236,9 +245,10 @@ ProgramResult RunOnPseudoTerminal(const platform_linux::Command& command) {
 }
 
 // Without a terminal the child shares our standard handles.
-ProgramResult RunInherited(const platform_linux::Command& command) {
+ProgramResult RunInherited(const platform_linux::Command& command, int& error) {
   ProgramResult result = ProgramResult::kEnded;
   pid_t child = StartChild(command, platform_linux::ChildTerminal{}, result);
+  error = errno;
   if (child <= 0) return result;
   while (platform_linux::WatchChild(child, true) != ChildState::kEnded) {
     kill(-child, SIGCONT);
@@ -247,15 +257,43 @@ ProgramResult RunInherited(const platform_linux::Command& command) {
   return result;
 }
 
+// The interpreter as execve takes it: a name without a slash is looked for
+// in the absolute folders of PATH, never in the current folder. Empty when
+// it is nowhere.
+std::string PathOfInterpreter(const char* program) {
+  if (std::strchr(program, '/') != nullptr) return program;
+  return platform_linux::FindOnPath(program);
+}
+
+// The run-time error report names no program, so one line on standard
+// error says which could not start, and why.
+void ReportCannotStart(const char* program, const char* reason) {
+  std::string name = *program == 0 ? "the interpreter" : program;
+  platform_linux::SayAtEnd("kestrova: cannot start " + name + ": " + reason);
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
   platform_linux::Flush();
+  std::string path = PathOfInterpreter(program);
+  if (path.empty()) {
+    ReportCannotStart(program, *program == 0
+                                   ? "its name is empty"
+                                   : "not found in the absolute folders of "
+                                     "PATH");
+    return ProgramResult::kCannotStart;
+  }
   platform_linux::Command command =
-      platform_linux::MakeCommand(program, tail, length);
-  ProgramResult result = TheTerminal().IsOpen() ? RunOnPseudoTerminal(command)
-                                                : RunInherited(command);
+      platform_linux::MakeCommand(path.c_str(), tail, length);
+  int error = 0;
+  ProgramResult result = TheTerminal().IsOpen()
+                             ? RunOnPseudoTerminal(command, error)
+                             : RunInherited(command, error);
+  if (result != ProgramResult::kEnded) {
+    ReportCannotStart(program, std::strerror(error));
+  }
   platform_linux::Flush();
   return result;
 }

@@ -41,6 +41,7 @@ struct Machine {
   std::unique_ptr<platform_vt::Display> display;
   std::vector<std::string> arguments;
   std::string invokedAs;
+  std::string saidAtEnd;
 };
 
 Machine& machine() {
@@ -189,9 +190,17 @@ void PutBackTypeAhead(const std::string& bytes) {
   machine().decoder.Add(bytes.data(), bytes.size());
 }
 
+void SayAtEnd(const std::string& line) {
+  for (char each : line) {
+    machine().saidAtEnd += each >= ' ' && each < 0x7F ? each : '?';
+  }
+  machine().saidAtEnd += '\n';
+}
+
 void EndMachine(int exitCode) {
   Flush(platform_vt::Display::Stage::kEnding);
   TheTerminal().GiveBack();
+  std::fputs(machine().saidAtEnd.c_str(), stderr);
   std::exit(exitCode);
 }
 

@@ -27,6 +27,11 @@ void Flush(platform_vt::Display::Stage stage = platform_vt::Display::Stage::kRun
 [[nodiscard]] std::string TakeTypeAhead();
 void PutBackTypeAhead(const std::string& bytes);
 
+// A line for standard error, written at the end once the terminal is given
+// back, so that it stays readable below what the program left there. A
+// byte that could act on the terminal is shown as '?'.
+void SayAtEnd(const std::string& line);
+
 [[noreturn]] void EndMachine(int exitCode);
 
 }  // namespace platform_linux

@@ -37,31 +37,29 @@ bool IsProgram(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-// Only the absolute folders of PATH: an empty or relative entry would be
-// the current folder.
-std::string FromPath(const std::string& invokedAs) {
+}  // namespace
+
+std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string entries = path == nullptr ? "" : path;
-  for (size_t start = 0; start <= entries.size();) {
+  for (size_t start = 0; !name.empty() && start <= entries.size();) {
     size_t end = entries.find(':', start);
     if (end == std::string::npos) end = entries.size();
     std::string folder = entries.substr(start, end - start);
-    if (!folder.empty() && folder[0] == '/' &&
-        IsProgram(folder + "/" + invokedAs)) {
-      return FromName(folder + "/" + invokedAs);
+    if (!folder.empty() && folder[0] == '/' && IsProgram(folder + "/" + name)) {
+      return folder + "/" + name;
     }
     start = end + 1;
   }
   return "";
 }
 
-}  // namespace
-
 std::string ProgramFolder(const std::string& invokedAs) {
   std::string folder = FromProc();
   if (!folder.empty()) return folder;
   if (invokedAs.find('/') != std::string::npos) return FromName(invokedAs);
-  return invokedAs.empty() ? "" : FromPath(invokedAs);
+  std::string found = FindOnPath(invokedAs);
+  return found.empty() ? "" : FromName(found);
 }
 
 }  // namespace platform_linux

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,7 @@ TEST(ShellScreen, TakenOverWhereTheShellLeftTheCursor) {
 struct Unstartable {
   const char* name;
   std::string comspec;
+  std::string reported;  // the line on standard error, or how it begins
 };
 
 void PrintTo(const Unstartable& run, std::ostream* out) { *out << run.name; }
@@ -270,14 +273,71 @@ TEST_P(CannotStart, ReportsIllegalFunctionCallAfterTheFirstAnnouncement) {
       << screen;
   EXPECT_EQ(terminal.PressUntilExit("x"), 1);
   ExpectTerminalGivenBack(terminal);
+  // Below the report, on the terminal given back: what could not start.
+  const std::string& reported = GetParam().reported;
+  EXPECT_TRUE(
+      Contains(terminal.Joined(), reported.substr(0, reported.find('\n'))))
+      << terminal.Text();
+  // Without a terminal the report goes to standard output, and standard
+  // error holds that one line alone.
+  std::string errors;
+  int output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(RunDetached({Kestrova(), "/S"}, "somewhere\r\n", output, errors,
+                        {"COMSPEC=" + GetParam().comspec}),
+            1);
+  close(output);
+  EXPECT_EQ(errors.rfind(reported, 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Host, CannotStart,
-    ::testing::Values(Unstartable{"Missing", "/nonexistent"},
-                      Unstartable{"NotExecutable", "/etc/hostname"},
-                      Unstartable{"Directory", "/tmp"}),
+    ::testing::Values(
+        Unstartable{"Missing", "/nonexistent",
+                    "kestrova: cannot start /nonexistent: No such file or "
+                    "directory\n"},
+        Unstartable{"NotExecutable", "/etc/hostname",
+                    "kestrova: cannot start /etc/hostname: "},
+        Unstartable{"Directory", "/tmp",
+                    "kestrova: cannot start /tmp: Permission denied\n"},
+        Unstartable{"NotOnPath", "kestrova-no-such-interpreter",
+                    "kestrova: cannot start kestrova-no-such-interpreter: not "
+                    "found in the absolute folders of PATH\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A COMSPEC without a slash names a program in the absolute folders of
+// PATH, never one in the current folder, whatever PATH holds for it.
+TEST(Interpreter, ANameWithoutASlashIsLookedForOnPathOnly) {
+  Directory directory;
+  std::string interpreter =
+      directory.Script("interpreter", "echo \"$2\" >> \"$0.lines\"");
+  const std::string inFolder =
+      "cd '" + directory.path() + "' && exec '" + Kestrova() + "' /S";
+  int output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::string errors;
+  for (std::string path : {"", ".", "::/usr/bin:/bin", "relative:/bin"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(RunDetached({"/bin/sh", "-c", inFolder}, "x\r\n", output, errors,
+                          {"COMSPEC=interpreter", "PATH=" + path}),
+              1);
+    EXPECT_EQ(errors,
+              "kestrova: cannot start interpreter: not found in the absolute "
+              "folders of PATH\n");
+    EXPECT_FALSE(std::ifstream(interpreter + ".lines").good());
+  }
+  EXPECT_EQ(RunDetached({"/bin/sh", "-c", inFolder}, "x\r\n", output, errors,
+                        {"COMSPEC=interpreter",
+                         "PATH=/nonexistent:" + directory.path() + ":/bin"}),
+            0);
+  close(output);
+  EXPECT_EQ(errors, "");
+  std::ifstream lines(interpreter + ".lines");
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first, "PAUSE > NUL");
+  EXPECT_EQ(second, "DIR/A:H/P x");
+}
 
 // ---- No terminal at all
 // ---------------------------------------------------------
