@@ -108,7 +108,7 @@ void Output::Start(const Conventions& conventions, Paging paging,
                    Stream stream) {
   held_ = 0;
   conventions_ = &conventions;
-  paging_ = paging;
+  paging_ = StandardOutputIsScreen() ? paging : Paging::kContinuous;
   stream_ = stream;
   rowsUsed_ = 0;
   stopped_ = false;

@@ -90,6 +90,10 @@ constexpr int kEndOfInput = -1;
 [[nodiscard]] unsigned ScreenRows();
 [[nodiscard]] unsigned ScreenColumns();
 
+// Whether standard output is a screen that someone reads, so that DIR /P
+// pauses there; where it is not, the listing runs on without prompts.
+[[nodiscard]] bool StandardOutputIsScreen();
+
 // ---- Directory enumeration ----------------------------------------------
 
 // Attribute bits as DOS keeps them in a directory entry.

@@ -44,6 +44,7 @@ int ReadKey() {
 }
 
 unsigned ScreenRows() { return machine.rows; }
+bool StandardOutputIsScreen() { return machine.outputIsScreen; }
 unsigned ScreenColumns() { return machine.columns; }
 
 OpenResult OpenListing(ByteView path, ListingHeader& header) {

@@ -30,6 +30,7 @@ struct Machine {
   shell::Conventions conventions = kLinuxConventions;
   unsigned rows = 25;
   unsigned columns = 80;
+  bool outputIsScreen = true;
 
   // What OpenListing answers, whatever the path.
   shell::OpenResult openResult = shell::OpenResult::kOpened;

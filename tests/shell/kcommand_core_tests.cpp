@@ -389,6 +389,17 @@ TEST_F(KcommandCoreTest, WithoutSlashPNoKeyIsAwaited) {
   EXPECT_TRUE(machine().outputAtKeyWaits.empty());
 }
 
+// Into a pipe or a file, /P shows no prompt and waits for no key.
+TEST_F(KcommandCoreTest, SlashPPausesOnlyOnAScreen) {
+  machine().rows = 4;
+  machine().outputIsScreen = false;
+  for (int i = 0; i < 10; ++i) AddEntry("f" + std::to_string(i), kArchive);
+  EXPECT_EQ(Run("DIR /P"), kExitRan);
+  EXPECT_TRUE(machine().outputAtKeyWaits.empty());
+  EXPECT_EQ(ListedNames().size(), 10u);
+  EXPECT_EQ(machine().output.find("Press any key"), std::string::npos);
+}
+
 // ---- Output in blocks, and failures ----------------------------------
 
 TEST_F(KcommandCoreTest, LargeListingsGoOutInFullBlocks) {

@@ -282,11 +282,37 @@ TEST_F(KcommandLinuxTest, TheHeaderNamesARelativePathInFull) {
   }
 }
 
+// A path that is not there is said so, whichever of its parts is missing;
+// a pattern that matches nothing lists its folder and finds nothing.
 TEST_F(KcommandLinuxTest, APathThatDoesNotExistGetsAClearMessage) {
-  const std::string missing = Path("missing/deeper");
-  const Finished finished = RunKcommand({"/C", "DIR/A:H/P " + missing});
+  for (const std::string& missing :
+       {Path("missing"), Path("missing/deeper"), Path("ordinary.txt/x"),
+        std::string("missing-here")}) {
+    SCOPED_TRACE(missing);
+    Start start;
+    start.workingDirectory = directory_;
+    const Finished finished =
+        RunKcommand({"/C", "DIR/A:H/P " + missing}, start);
+    EXPECT_EQ(finished.output, "Path not found - " + missing + "\n");
+  }
+  ASSERT_EQ(symlink(Path("missing").c_str(), Path("dangling").c_str()), 0);
+  EXPECT_EQ(ListedNames(RunKcommand({"/C", "DIR " + Path("dangling")}).output),
+            std::set<std::string>{"dangling"});
+  const Finished none = RunKcommand({"/C", "DIR/A:H " + Path("none*")});
+  EXPECT_EQ(none.output,
+            " Directory of " + directory_ + "\n\nFile Not Found\n");
+}
+
+// Into a pipe, /P pages nothing: no prompt in the output, no key read.
+TEST_F(KcommandLinuxTest, SlashPIntoAPipeRunsOnWithoutPrompts) {
+  for (int i = 0; i < 30; ++i) Create("file" + std::to_string(i), 0644);
+  Start start = WithInput("abc");
+  start.environment = {{"LINES", "10"}};
+  const Finished finished = RunKcommand({"/C", "DIR/P " + directory_}, start);
   EXPECT_EQ(finished.exitCode, 0);
-  EXPECT_EQ(finished.output, "Path not found - " + missing + "\n");
+  EXPECT_EQ(finished.output.find("Press any key"), std::string::npos)
+      << finished.output;
+  EXPECT_EQ(ListedNames(finished.output).size(), 35u);  // all but .dotfile
 }
 
 TEST_F(KcommandLinuxTest, SambaAttributesOverrideTheNameAndModeRules) {
@@ -519,8 +545,7 @@ TEST_F(KcommandLinuxTest, AnEntryInAnUnreadableFolderMayStillBeListed) {
             std::string::npos);
   const Finished missing = RunKcommand({"/C", "DIR " + closed + "/none"},
                                        start);
-  EXPECT_NE(missing.output.find("\nFile Not Found\n"), std::string::npos)
-      << missing.output;
+  EXPECT_EQ(missing.output, "Path not found - " + closed + "/none\n");
   EXPECT_EQ(RunKcommand({"/C", "DIR " + closed}, start).output,
             "Access denied - " + closed + "\n");
   EXPECT_EQ(RunKcommand({"/C", "DIR " + closed + "/*"}, start).output,

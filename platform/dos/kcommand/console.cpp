@@ -106,6 +106,9 @@ int ReadKey() {
 
 unsigned ScreenRows() { return dos::ScreenRows(); }
 
+// DIR /P pauses whatever standard output is, as COMMAND.COM's does.
+bool StandardOutputIsScreen() { return true; }
+
 unsigned ScreenColumns() {
   return dos::PeekWord(dos::kBiosDataSegment, dos::kBiosColumns);
 }

@@ -196,6 +196,10 @@ int ReadKey() {
   return first;
 }
 
+// A pipe or a file gets the listing whole, without prompts that nobody
+// sees or keys that nobody types.
+bool StandardOutputIsScreen() { return isatty(STDOUT_FILENO) != 0; }
+
 unsigned ScreenRows() {
   const unsigned lines = EnvironmentNumber("LINES");
   return lines != 0 ? lines : TerminalSize().ws_row;

@@ -273,6 +273,11 @@ OpenResult OpenListing(ByteView path, ListingHeader& header) {
     // In a folder that may be read but not searched, only its names tell
     // whether the entry is there: the name is a pattern of itself.
     listing.mode = Mode::kPattern;
+  } else if (!examined && errno == ENOENT &&
+             lstat(whole.c_str(), &status) != 0) {
+    // Nothing of that name, not even a dangling link: the path, most often
+    // a folder typed wrong, is not there.
+    return OpenResult::kPathNotFound;
   } else {
     // A file, a dangling link, or nothing: the parent is listed for it.
     listing.mode = Mode::kSingleEntry;

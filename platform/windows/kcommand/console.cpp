@@ -184,6 +184,9 @@ int ReadKey() {
   return byte;
 }
 
+// DIR /P pauses whatever standard output is, as cmd.exe's does.
+bool StandardOutputIsScreen() { return true; }
+
 // Paging is by the console window's height.
 unsigned ScreenRows() { return unsigned(Window().Bottom - Window().Top + 1); }
 
