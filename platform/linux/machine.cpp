@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +32,13 @@ constexpr uint8_t kColourTextMode = 3;
 // How long a key wait sits in poll(): short enough for a busy poll loop to
 // feel instant, long enough for it to use next to no processor time.
 constexpr int kKeyWaitMilliseconds = 20;
-// How long the rest of an escape sequence may take to arrive.
-constexpr int kSequenceMilliseconds = 30;
+using Clock = std::chrono::steady_clock;
 
 struct Machine {
   std::unique_ptr<platform_pc::Screen> screen;
   platform_pc::Keyboard keyboard;
   platform_vt::KeyDecoder decoder;
+  Clock::time_point lastKeyBytes;  // when the decoder was last given bytes
   std::unique_ptr<platform_vt::Display> display;
   std::vector<std::string> arguments;
   std::string invokedAs;
@@ -62,6 +63,12 @@ void HoldClosedStandardHandles() {
       close(held);
     }
   }
+}
+
+void AddKeyBytes(const std::string& bytes) {
+  if (bytes.empty()) return;
+  machine().decoder.Add(bytes.data(), bytes.size());
+  machine().lastKeyBytes = Clock::now();
 }
 
 void StartInMemory() {
@@ -113,15 +120,22 @@ void StartOnTerminal() {
   // An answer still on its way is no key when it comes.
   if (!answered) machine().decoder.ExpectCursorReport();
   machine().screen->cursor = platform_vt::StartingCursor(answered, reported, screen);
-  machine().decoder.Add(typedAhead.data(), typedAhead.size());
+  AddKeyBytes(typedAhead);
 }
 
 // Reads what the terminal has sent, waiting up to `milliseconds` for it.
 // False when nothing came.
 bool ReadTerminal(int milliseconds) {
   std::string bytes = TheTerminal().Read(milliseconds);
-  machine().decoder.Add(bytes.data(), bytes.size());
+  AddKeyBytes(bytes);
   return !bytes.empty();
+}
+
+// A lone Esc is the Esc key once nothing has followed it for a while.
+bool EscapeDecided() {
+  return machine().decoder.AwaitsEscapeDecision() &&
+         Clock::now() - machine().lastKeyBytes >=
+             std::chrono::milliseconds(platform_vt::kLoneEscapeMilliseconds);
 }
 
 void DecodeKeys(bool finished) {
@@ -186,9 +200,7 @@ std::string TakeTypeAhead() {
   return bytes + machine().decoder.TakePending();
 }
 
-void PutBackTypeAhead(const std::string& bytes) {
-  machine().decoder.Add(bytes.data(), bytes.size());
-}
+void PutBackTypeAhead(const std::string& bytes) { AddKeyBytes(bytes); }
 
 void SayAtEnd(const std::string& line) {
   for (char each : line) {
@@ -225,10 +237,8 @@ void GatherKeys(KeyWait wait) {
   while (got && ReadTerminal(0)) {
   }
   DecodeKeys(false);
-  if (machine().decoder.HasUnfinished()) {
-    bool more = ReadTerminal(kSequenceMilliseconds);
-    DecodeKeys(!more);
-  }
+  // Any other unfinished key waits for its further bytes.
+  if (EscapeDecided()) DecodeKeys(true);
 }
 
 }  // namespace platform_pc

@@ -309,6 +309,15 @@ std::string KeyDecoder::TakePending() {
   return taken;
 }
 
+bool KeyDecoder::AwaitsEscapeDecision() const {
+  if (skipping_ != Skipping::kNothing || pending_.empty() ||
+      pending_[0] != kEscape) {
+    return false;
+  }
+  return pending_.size() == 1 ||
+         (pending_.size() == 2 && (pending_[1] == ']' || pending_[1] == 'P'));
+}
+
 size_t KeyDecoder::TakeRefused() {
   size_t taken = refused_;
   refused_ = 0;

@@ -9,6 +9,13 @@
 
 namespace platform_vt {
 
+// How long an Esc waits for a byte after it before it is the Esc key: an
+// arrow key's bytes may come this far apart over a slow link and still be
+// one key. Vim waits 100 ms, readline 500 ms; the Esc key feels prompt up
+// to about 200 ms. Once an escape sequence has begun (ESC [, ESC O), it is
+// collected until it ends, however far apart its bytes come.
+inline constexpr int kLoneEscapeMilliseconds = 150;
+
 // Turns the bytes a terminal sends into keystrokes (scan code << 8 |
 // character code). Bytes arrive in pieces, so an unfinished sequence waits
 // for the next ones. Characters come in the locale's charset; one without
@@ -26,6 +33,11 @@ class KeyDecoder {
   void Decode(bool finished, std::vector<platform::Keystroke>& keys);
 
   [[nodiscard]] bool HasUnfinished() const { return !pending_.empty(); }
+  // What waits is an ESC that is the Esc key unless more comes (or ESC ]
+  // and ESC P, which are Alt with a key unless a report string follows):
+  // the caller decides it with Decode(true) once kLoneEscapeMilliseconds
+  // have passed without a byte. Anything else unfinished waits for its end.
+  [[nodiscard]] bool AwaitsEscapeDecision() const;
 
   // Takes the bytes still waiting out of the decoder.
   [[nodiscard]] std::string TakePending();

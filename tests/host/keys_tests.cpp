@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vt/keys.h"
 
@@ -82,6 +83,25 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   decoder.Add("\x8C", 1);
   decoder.Decode(false, keys);
   EXPECT_EQ(keys.back(), 0x00DA);
+}
+
+// Only an Esc that may stand alone is decided by the clock; a sequence or a
+// character that has begun waits for the rest of its bytes.
+TEST(KeyDecoder, OnlyALoneEscAwaitsItsDecision) {
+  const std::pair<const char*, bool> kRows[] = {
+      {"\x1b", true},     {"a\x1b", true},      {"\x1b]", true},
+      {"\x1bP", true},    {"\x1b[", false},     {"\x1bO", false},
+      {"\x1b[1;", false}, {"\x1b]0;ti", false}, {"\xE2\x94", false},
+      {"", false},
+  };
+  for (const auto& [sent, awaits] : kRows) {
+    KeyDecoder decoder;
+    decoder.Add(sent, strlen(sent));
+    std::vector<platform::Keystroke> keys;
+    decoder.Decode(false, keys);
+    EXPECT_EQ(decoder.AwaitsEscapeDecision(), awaits)
+        << testing::PrintToString(std::string(sent));
+  }
 }
 
 // What a typed character becomes: a character with a printable CP437 form

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_helpers.h"
@@ -182,6 +183,35 @@ INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter, ::testing::ValuesIn(kTypedCases),
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// ---- Key timing ------------------------------------------------------------
+
+// Over a slow link an arrow key's bytes come apart: 70 ms after its ESC, or
+// with a long gap inside the sequence. Either way it is the arrow, not Esc
+// (which would clear the line) and "[D" typed in. A lone Esc still comes.
+TEST(KeyTiming, AnArrowKeyWhoseBytesComeApartIsStillTheArrow) {
+  using std::chrono::milliseconds;
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, {"COMSPEC=/bin/true"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  terminal.Type("abc");
+  ASSERT_TRUE(terminal.WaitForText(kPrompt + "abc"));
+  // The spacing of the bytes is what is tested; the screen is waited for.
+  terminal.Type("\x1b");
+  std::this_thread::sleep_for(milliseconds(70));
+  terminal.Type("[D");
+  terminal.Type("\x1b[");
+  std::this_thread::sleep_for(milliseconds(400));
+  terminal.Type("D");
+  terminal.Type("X");
+  EXPECT_TRUE(terminal.WaitForText(kPrompt + "aXbc ")) << terminal.Text();
+  terminal.Type("\x1b");
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Row(1) == kPrompt + Repeat(" ", 80 - int(kPrompt.size()));
+  })) << terminal.Text();
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
 
 // ---- The terminal's answers ---------------------------------------------
 

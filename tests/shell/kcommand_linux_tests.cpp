@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -788,6 +789,40 @@ TEST_F(KcommandTerminalTest, AKeyIsTakenWholeAndTheTerminalPutBack) {
   ASSERT_EQ(poll(&arrived, 1, 10000), 1);
   EXPECT_EQ(Unread(), "z");
   tcsetattr(slave_, TCSANOW, &before_);
+}
+
+// Over a slow link an arrow key's bytes come apart: after its ESC, or with
+// a long gap inside the sequence. The key is still taken whole, and none of
+// its bytes is left for the next program.
+TEST_F(KcommandTerminalTest, AKeyWhoseBytesComeApartIsTakenWhole) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* first;
+    int gap;  // milliseconds
+    const char* rest;
+  } kCases[] = {{"\x1B", 70, "[A"}, {"\x1B[1;", 400, "5A"}};
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.gap);
+    const pid_t child = Start("PAUSE > NUL");
+    ASSERT_TRUE(WaitForRawMode());
+    ASSERT_GT(write(master_, row.first, strlen(row.first)), 0);
+    // The spacing of the bytes is what is tested.
+    std::this_thread::sleep_for(milliseconds(row.gap));
+    ASSERT_GT(write(master_, row.rest, strlen(row.rest)), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct termios raw = before_;
+    raw.c_lflag &= ~tcflag_t(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
+    ASSERT_EQ(write(master_, "z", 1), 1);
+    struct pollfd arrived {
+      slave_, POLLIN, 0
+    };
+    ASSERT_EQ(poll(&arrived, 1, 10000), 1);
+    EXPECT_EQ(Unread(), "z");
+    tcsetattr(slave_, TCSANOW, &before_);
+  }
 }
 
 TEST_F(KcommandTerminalTest, SignalsDuringTheWaitPutTheTerminalBack) {

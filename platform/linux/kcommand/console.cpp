@@ -16,17 +16,15 @@
 #include <iterator>
 
 #include "common/ascii.h"
-#include "platform/linux/posix_write.h"
 #include "common/utf8.h"
+#include "platform/linux/posix_write.h"
+#include "platform/vt/keys.h"
 #include "shell/shell_platform.h"
 
 namespace shell {
 namespace {
 
 using common::kEscape;
-// How long the rest of an escape sequence or a UTF-8 character may take to
-// arrive after its first byte.
-constexpr int kSequenceWaitMilliseconds = 50;
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct termios savedTerminal;
@@ -108,12 +106,13 @@ int ReadByte() {
   }
 }
 
-// A further byte of the same key, if one comes soon.
+// A further byte of the same key, if one comes before a lone Esc would be
+// decided.
 int ReadFollowingByte() {
   struct pollfd input {
     STDIN_FILENO, POLLIN, 0
   };
-  if (poll(&input, 1, kSequenceWaitMilliseconds) <= 0) return -1;
+  if (poll(&input, 1, platform_vt::kLoneEscapeMilliseconds) <= 0) return -1;
   return ReadByte();
 }
 
@@ -135,7 +134,9 @@ void TakeRestOfCharacter(uint8_t first) {
 
 // Takes the rest of a key that arrives as several bytes: an escape
 // sequence (CSI up to its final byte, SS3 and one byte, Alt and a key) or
-// a UTF-8 character.
+// a UTF-8 character. A sequence once begun is read to its end however
+// slowly its bytes come, so that none of them is left to be typed into
+// the next program; a byte that cannot belong to it begins the next key.
 void TakeRestOfKey(uint8_t first) {
   if (first != kEscape) {
     TakeRestOfCharacter(first);
@@ -143,12 +144,11 @@ void TakeRestOfKey(uint8_t first) {
   }
   const int second = ReadFollowingByte();
   if (second == '[') {
-    int byte = ReadFollowingByte();
-    while (byte >= 0 && !(byte >= 0x40 && byte <= 0x7E)) {
-      byte = ReadFollowingByte();
-    }
+    int byte = ReadByte();
+    while (byte >= 0x20 && byte < 0x40) byte = ReadByte();
+    if (byte >= 0 && (byte < 0x40 || byte > 0x7E)) pushedBack = byte;
   } else if (second == 'O') {
-    (void)ReadFollowingByte();
+    (void)ReadByte();
   }
 }
 
