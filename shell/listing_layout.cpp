@@ -177,15 +177,15 @@ void MonthDayYearAndTime(LineParts& parts, const Timestamp& time) {
 // The 8.3 columns: the name before its dot, then the extension. "." and
 // ".." have no extension.
 void WriteShortNameEntry(Output& output, const DirectoryEntry& entry) {
-  const NameEncoding encoding = output.nameEncoding();
+  const Conventions& conventions = output.conventions();
   const ByteView name = entry.name;
   size_t dot = 0;
   while (dot < name.length() && name[dot] != '.') ++dot;
   if (dot == 0) dot = name.length();
   const ByteView base(name.characters(), dot);
   const ByteView extension = name.From(dot + 1);
-  const size_t baseWidth = NameWidth(encoding, base);
-  const size_t extensionWidth = NameWidth(encoding, extension);
+  const size_t baseWidth = NameWidth(conventions, base);
+  const size_t extensionWidth = NameWidth(conventions, extension);
 
   LineParts afterBase;
   afterBase.Blanks(PaddingFor(baseWidth, kShortBaseWidth) + 1);

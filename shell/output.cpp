@@ -65,15 +65,19 @@ constexpr WideBlocks kWideCharacters[] = {
 
 // Bytes of the character at `bytes` shown as they are, or 0 when its first
 // byte must be shown as '?'; `wide` tells whether it takes two columns.
-[[nodiscard]] size_t ShownLength(NameEncoding encoding, const uint8_t* bytes,
-                                 size_t remaining, bool& wide) {
+[[nodiscard]] size_t ShownLength(const Conventions& conventions,
+                                 const uint8_t* bytes, size_t remaining,
+                                 bool& wide) {
   wide = false;
   if (bytes[0] >= common::kSpace && bytes[0] < common::kDelete) return 1;
+  const NameEncoding encoding = conventions.nameEncoding;
   if (!KCOMMAND_UTF8_NAMES || encoding == NameEncoding::kCodePage437) {
     return bytes[0] < common::kSpace ? 0 : 1;
   }
   const common::utf8::Decoded decoded =
-      common::utf8::Decode(bytes, remaining, true);
+      encoding == NameEncoding::kLocale
+          ? conventions.localeDecoder(bytes, remaining)
+          : common::utf8::Decode(bytes, remaining, true);
   if (decoded.character == common::utf8::kInvalid ||
       !IsPrintable(decoded.character)) {
     return 0;
@@ -84,12 +88,12 @@ constexpr WideBlocks kWideCharacters[] = {
 
 }  // namespace
 
-size_t NameWidth(NameEncoding encoding, ByteView name) {
+size_t NameWidth(const Conventions& conventions, ByteView name) {
   size_t width = 0;
   for (size_t at = 0; at < name.length(); ++width) {
     bool wide = false;
     const size_t shown =
-        ShownLength(encoding, name.bytes() + at, name.length() - at, wide);
+        ShownLength(conventions, name.bytes() + at, name.length() - at, wide);
     if (wide) ++width;
     at += shown == 0 ? 1 : shown;
   }
@@ -130,7 +134,7 @@ size_t Output::RowsOf(size_t width) const {
 
 void Output::BeginLine(size_t width, ByteView name) {
   if (stopped_ || paging_ != Paging::kPausePerScreen) return;
-  const size_t rows = RowsOf(width + NameWidth(nameEncoding(), name));
+  const size_t rows = RowsOf(width + NameWidth(conventions(), name));
   if (rowsUsed_ > 0 && rowsUsed_ + rows > pageRows_) ShowPagePrompt();
   rowsUsed_ += unsigned(rows);
 }
@@ -172,8 +176,8 @@ void Output::AppendName(ByteView name) {
   if (stopped_) return;
   for (size_t at = 0; at < name.length();) {
     bool wide = false;
-    const size_t shown = ShownLength(nameEncoding(), name.bytes() + at,
-                                     name.length() - at, wide);
+    const size_t shown =
+        ShownLength(conventions(), name.bytes() + at, name.length() - at, wide);
     if (shown == 0) {
       PutByte('?');
       ++at;

@@ -80,7 +80,7 @@ class Output {
 
 // The screen columns that AppendName gives `name`: one per character, two
 // for one that a terminal shows wide (CJK, emoji).
-[[nodiscard]] size_t NameWidth(NameEncoding encoding, ByteView name);
+[[nodiscard]] size_t NameWidth(const Conventions& conventions, ByteView name);
 
 // A line of `text`, " - " and `name` shown safely ("Invalid switch - /X").
 void WriteNamingLine(Output& output, ByteView text, ByteView name);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/byte_view.h"
+#include "common/utf8.h"
 #include "common/write_result.h"
 
 namespace shell {
@@ -29,8 +30,16 @@ using common::ByteView;
 // glyph except the control bytes below 20h. UTF-8: well-formed sequences of
 // printable characters pass; every other byte (a control byte, DEL, a C1
 // control, a byte outside a well-formed sequence) becomes '?', so that no
-// name can move the cursor or change the terminal's state.
-enum class NameEncoding : uint8_t { kCodePage437, kUtf8 };
+// name can move the cursor or change the terminal's state. Locale: the
+// same, with the characters as the machine's decoder reads them in the
+// encoding of its locale (Latin-1, EUC-JP, UTF-8 ...).
+enum class NameEncoding : uint8_t { kCodePage437, kUtf8, kLocale };
+
+// The Unicode character at the front of `bytes` and the bytes it takes, in
+// the locale's encoding; common::utf8::kInvalid for a byte that begins
+// none. Every byte counts: a character cut short by the end is invalid.
+using CharacterDecoder = common::utf8::Decoded (*)(const uint8_t* bytes,
+                                                   size_t available);
 
 // How a word that begins with "/" is read. Always switches, as on DOS; or
 // switches only when every part between slashes looks like one ("/P", "/X",
@@ -51,6 +60,7 @@ enum class VolumeLines : uint8_t { kNone, kDriveAndSerialNumber };
 struct Conventions {
   const char* lineEnding;  // "\r\n" or "\n"
   NameEncoding nameEncoding;
+  CharacterDecoder localeDecoder;  // for NameEncoding::kLocale, else nullptr
   SlashWords slashWords;
   ListingLayout layout;
   VolumeLines volumeLines;

@@ -2,6 +2,7 @@
 BUILD_PACKAGES=(g++ cmake make libncurses-dev)
 TEST_PACKAGES=(libgtest-dev g++-multilib binutils python3 dosbox mtools dosfstools
   libvterm-dev
+  locales  # localedef, for the tests in a Latin-1 locale
   g++-mingw-w64-x86-64 wine wine64  # the Windows programs under Wine
   zip groff-base dpkg-dev file  # the package tests: zip, man, deb
   clang libclang-rt-14-dev      # the fuzz programs

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/locale_charset.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/pc/pc_model.h"
@@ -78,7 +79,8 @@ void Forget(pid_t child) {
 Command MakeCommand(const char* program, const uint8_t* tail, size_t length) {
   Command command;
   command.words.push_back(program);
-  for (std::string& word : platform_vt::ArgumentWordsOf(tail, length)) {
+  for (std::string& word :
+       platform_vt::ArgumentWordsOf(tail, length, LocaleCharset())) {
     command.words.push_back(std::move(word));
   }
   const platform_pc::Screen& screen = platform_pc::TheScreen();

@@ -9,8 +9,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/linux/posix_write.h"
+#include "platform/linux/locale_charset.h"
 #include "platform/linux/machine.h"
+#include "platform/linux/posix_write.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/terminal.h"
 #include "platform/pc/pc_model.h"
@@ -95,7 +96,8 @@ class Utf8Input {
 DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
-  return platform_vt::CommandTailOf(platform_linux::Arguments(), bytes);
+  return platform_vt::CommandTailOf(platform_linux::Arguments(), bytes,
+                                    platform_linux::LocaleCharset());
 }
 
 // Linux holds a value of any length, so nothing is ever too long here.

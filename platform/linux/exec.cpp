@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/linux/child.h"
+#include "platform/linux/locale_charset.h"
 #include "platform/linux/machine.h"
 #include "platform/linux/program_folder.h"
 #include "platform/linux/signals.h"
@@ -209,7 +210,8 @@ class Relay {
 
   int master_;
   pid_t child_;
-  platform_vt::ChildOutput output_{platform_pc::TheScreen()};
+  platform_vt::ChildOutput output_{platform_pc::TheScreen(),
+                                   platform_linux::LocaleCharset()};
   State state_ = State::kRunning;
   Clock::time_point drainEnd_;
   bool holding_ = true;

@@ -2,16 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/linux/locale_charset.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/terminal_type.h"
@@ -104,8 +103,7 @@ void StartOnTerminal() {
     std::exit(1);
   }
   // Keys come and glyphs go in the locale's charset.
-  std::setlocale(LC_CTYPE, "");
-  platform_vt::Charset charset = platform_vt::Charset::Named(nl_langinfo(CODESET));
+  const platform_vt::Charset& charset = LocaleCharset();
   platform_vt::TerminalTraits traits = DescribeOrRefuse(terminal, charset);
   platform_vt::ScreenSize screen = platform_vt::ScreenSizeOf(size);
   terminal.EnterRawMode();
@@ -195,7 +193,7 @@ std::string TakeTypeAhead() {
   std::string bytes;
   platform::Keystroke keystroke = 0;
   while (machine().keyboard.Take(keystroke)) {
-    bytes += platform_vt::BytesOfKeystroke(keystroke);
+    bytes += platform_vt::BytesOfKeystroke(keystroke, LocaleCharset());
   }
   return bytes + machine().decoder.TakePending();
 }

@@ -67,7 +67,7 @@ bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
   }
   traits.backColourErase = tigetflag(const_cast<char*>("bce")) > 0;
   platform_vt::LineDrawing drawing{Capability("acsc"), Capability("smacs"),
-                          Capability("rmacs")};
+                                   Capability("rmacs"), Capability("enacs")};
   traits.glyphs = platform_vt::GlyphTable(charset, drawing);
   return true;
 }

@@ -1,6 +1,6 @@
 // What terminfo says about the terminal named by TERM, where terminals
 // differ: whether it can place the cursor at all, whether erasing fills in
-// the current colour, and its line-drawing set.
+// the current colour, and its line-drawing set and how it is designated.
 #pragma once
 
 #include <string>

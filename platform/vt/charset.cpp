@@ -151,11 +151,31 @@ bool Charset::Encode(char32_t character, std::string& bytes) const {
   return true;
 }
 
+size_t CharacterStream::Feed(uint8_t byte,
+                             char32_t (&characters)[kMostCompleted]) {
+  pending_[pendingLength_++] = byte;
+  // No character is longer: what is held is decoded as it stands.
+  const bool finished = pendingLength_ == kLongestCharacter;
+  size_t count = 0;
+  while (pendingLength_ != 0) {
+    const common::utf8::Decoded decoded =
+        charset_.Decode(pending_, pendingLength_, finished);
+    if (decoded.length == 0) break;
+    characters[count++] = decoded.character;
+    for (size_t i = decoded.length; i < pendingLength_; ++i) {
+      pending_[i - decoded.length] = pending_[i];
+    }
+    pendingLength_ -= decoded.length;
+  }
+  return count;
+}
+
 GlyphTable::GlyphTable(const Charset& charset, const LineDrawing& lines) {
   bool hasSet = !lines.enter.empty() && !lines.exit.empty();
   if (hasSet) {
     enter_ = lines.enter;
     exit_ = lines.exit;
+    designate_ = lines.designate;
   }
   for (int byte = 0; byte < 256; ++byte) {
     Glyph& glyph = glyphs_[byte];

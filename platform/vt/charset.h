@@ -9,6 +9,10 @@
 
 namespace platform_vt {
 
+// The longest character of any charset the C library has (GB18030 and
+// UTF-8 take four bytes).
+inline constexpr size_t kLongestCharacter = 8;
+
 class Charset {
  public:
   enum class Kind {
@@ -35,12 +39,33 @@ class Charset {
   Kind kind_;
 };
 
-// What terminfo says about a terminal's line-drawing set: its acsc pairs
-// and the sequences that enter and leave it; all empty when it has none.
+// The characters of a charset from input that arrives one byte at a time,
+// by the rules of Charset::Decode.
+class CharacterStream {
+ public:
+  explicit CharacterStream(Charset charset = Charset()) : charset_(charset) {}
+
+  static constexpr size_t kMostCompleted = kLongestCharacter;
+  // The characters (common::utf8::kInvalid for a malformed sequence) that
+  // `byte` completes; more than one when it ends a sequence cut short.
+  [[nodiscard]] size_t Feed(uint8_t byte,
+                            char32_t (&characters)[kMostCompleted]);
+
+ private:
+  Charset charset_;
+  uint8_t pending_[kLongestCharacter] = {};
+  size_t pendingLength_ = 0;
+};
+
+// What terminfo says about a terminal's line-drawing set: its acsc pairs,
+// the sequences that enter and leave it, and the one that designates it
+// (enacs: what an earlier program left designated may be another set);
+// all empty when it has none.
 struct LineDrawing {
   std::string pairs;
   std::string enter;
   std::string exit;
+  std::string designate;
 };
 
 // The bytes that draw each CP437 glyph: the glyph in the charset where it
@@ -60,11 +85,15 @@ class GlyphTable {
   }
   [[nodiscard]] const std::string& enterLineDrawing() const { return enter_; }
   [[nodiscard]] const std::string& exitLineDrawing() const { return exit_; }
+  [[nodiscard]] const std::string& designateLineDrawing() const {
+    return designate_;
+  }
 
  private:
   Glyph glyphs_[256];
   std::string enter_;
   std::string exit_;
+  std::string designate_;
 };
 
 }  // namespace platform_vt

@@ -26,7 +26,7 @@ void ChildOutput::Feed(const char* bytes, size_t count) {
 void ChildOutput::FeedByte(uint8_t byte) {
   switch (state_) {
     case State::kText: {
-      char32_t characters[2];
+      char32_t characters[CharacterStream::kMostCompleted];
       size_t decoded = decoder_.Feed(byte, characters);
       for (size_t i = 0; i < decoded; ++i) FeedCharacter(characters[i]);
       return;

@@ -1,17 +1,18 @@
-// A child's output on the PC's screen: UTF-8 to CP437 cells through the
-// teletype, as a DOS program's output goes through the BIOS.
+// A child's output on the PC's screen: the locale's charset to CP437 cells
+// through the teletype, as a DOS program's output goes through the BIOS.
 #pragma once
 
 #include <cstddef>
 
-#include "common/utf8.h"
 #include "platform/pc/pc_model.h"
+#include "platform/vt/charset.h"
 
 namespace platform_vt {
 
 class ChildOutput {
  public:
-  explicit ChildOutput(platform_pc::Screen& screen) : screen_(screen) {}
+  explicit ChildOutput(platform_pc::Screen& screen, Charset charset = Charset())
+      : screen_(screen), decoder_(charset) {}
 
   // Takes the next bytes; characters and sequences may be cut anywhere.
   void Feed(const char* bytes, size_t count);
@@ -34,7 +35,7 @@ class ChildOutput {
   void PutByte(uint8_t byte);
 
   platform_pc::Screen& screen_;
-  common::utf8::StreamDecoder decoder_;
+  CharacterStream decoder_;
   State state_ = State::kText;
 };
 

@@ -13,23 +13,26 @@ namespace {
 // DOS keeps one byte of the tail for its CR.
 constexpr size_t kTailCharacters = common::kCommandTailLimit;
 
-std::string TailToUtf8(const uint8_t* bytes, size_t count) {
-  std::string utf8;
-  for (size_t i = 0; i < count; ++i) AppendGlyph(bytes[i], utf8);
-  return utf8;
+std::string TailInCharset(const uint8_t* bytes, size_t count,
+                          const Charset& charset) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (!charset.Encode(GlyphOf(bytes[i]), text)) text += '?';
+  }
+  return text;
 }
 
 }  // namespace
 
-size_t CommandTailOf(const std::vector<std::string>& arguments,
-                     uint8_t* bytes) {
+size_t CommandTailOf(const std::vector<std::string>& arguments, uint8_t* bytes,
+                     const Charset& charset) {
   size_t length = 0;
   for (const std::string& argument : arguments) {
     std::string word = " " + argument;
     const auto* text = reinterpret_cast<const uint8_t*>(word.data());
     for (size_t at = 0; at < word.size() && length < kTailCharacters;) {
       common::utf8::Decoded decoded =
-          common::utf8::Decode(text + at, word.size() - at, true);
+          charset.Decode(text + at, word.size() - at, true);
       uint8_t cp437 = '?';
       (void)ByteOf(decoded.character, cp437);
       // A CR ends a tail, so one inside an argument would cut off the rest.
@@ -42,12 +45,14 @@ size_t CommandTailOf(const std::vector<std::string>& arguments,
   return length;
 }
 
-std::vector<std::string> ArgumentWordsOf(const uint8_t* tail, size_t length) {
+std::vector<std::string> ArgumentWordsOf(const uint8_t* tail, size_t length,
+                                         const Charset& charset) {
   size_t blank = 0;
   while (blank < length && tail[blank] != common::kSpace) ++blank;
-  std::vector<std::string> words = {TailToUtf8(tail, blank)};
+  std::vector<std::string> words = {TailInCharset(tail, blank, charset)};
   if (blank < length) {
-    words.push_back(TailToUtf8(tail + blank + 1, length - blank - 1));
+    words.push_back(
+        TailInCharset(tail + blank + 1, length - blank - 1, charset));
   }
   return words;
 }

@@ -1,5 +1,5 @@
-// The command tail between the host's argument words (UTF-8) and the PC's
-// code page 437 bytes, both ways.
+// The command tail between the host's argument words (in the locale's
+// charset) and the PC's code page 437 bytes, both ways.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/vt/charset.h"
+
 namespace platform_vt {
 
-// The tail DOS would give for `arguments`: a blank before each, UTF-8 turned
-// into CP437 ('?' for what has no form), at most 126 characters, then CR.
-// `bytes` holds platform::kCommandTailCapacity; returns the bytes written.
+// The tail DOS would give for `arguments`: a blank before each, the
+// charset's characters turned into CP437 ('?' for what has no form), at
+// most 126 characters, then CR. `bytes` holds platform::kCommandTailCapacity;
+// returns the bytes written.
 [[nodiscard]] size_t CommandTailOf(const std::vector<std::string>& arguments,
-                                   uint8_t* bytes);
+                                   uint8_t* bytes,
+                                   const Charset& charset = Charset());
 
 // The argument words of an interpreter started with `tail` ("/C" and the
-// command line): split at the first blank into exactly two words, in UTF-8.
-[[nodiscard]] std::vector<std::string> ArgumentWordsOf(const uint8_t* tail,
-                                                       size_t length);
+// command line): split at the first blank into exactly two words, in the
+// charset ('?' for a glyph it lacks).
+[[nodiscard]] std::vector<std::string> ArgumentWordsOf(
+    const uint8_t* tail, size_t length, const Charset& charset = Charset());
 
 }  // namespace platform_vt

@@ -17,6 +17,8 @@
 //   ESC [ ? 25 l, ESC [ ? 25 h     cursor hidden, shown (DECTCEM)
 //   terminfo's smacs and rmacs     into and out of the line-drawing set,
 //                                  where the charset has no box lines
+//   terminfo's enacs               the line-drawing set designated, before
+//                                  its first use and again after a repaint
 // Erasing and scrolling fill with the current background on terminals with
 // back-colour erase, so blank rows cost a few bytes instead of a row of
 // blanks.
@@ -139,6 +141,8 @@ void Display::Repaint() { Repaint(columns_, rows_); }
 void Display::Repaint(int columns, int rows) {
   Resize(columns, rows);
   repaintFirst_ = true;
+  // Another program may have had the terminal meanwhile.
+  lineDrawingDesignated_ = false;
 }
 
 void Display::Draw(const platform_pc::Screen& screen,
@@ -355,9 +359,14 @@ void Display::MoveTo(const platform_pc::Screen& screen, uint8_t row, uint8_t col
 }
 
 // A glyph from the line-drawing set is written inside it; the set is left
-// before any other glyph and at the end of every update.
+// before any other glyph and at the end of every update, so the terminal is
+// never left in it.
 void Display::AppendGlyph(uint8_t character) {
   const GlyphTable::Glyph& glyph = traits_.glyphs[character];
+  if (glyph.lineDrawing && !lineDrawingDesignated_) {
+    out_ += traits_.glyphs.designateLineDrawing();
+    lineDrawingDesignated_ = true;
+  }
   if (glyph.lineDrawing != inLineDrawing_) {
     out_ += glyph.lineDrawing ? traits_.glyphs.enterLineDrawing()
                               : traits_.glyphs.exitLineDrawing();

@@ -99,6 +99,7 @@ class Display {
   int cursorVisible_ = -1;  // -1 unknown
   bool repaintFirst_ = false;
   bool inLineDrawing_ = false;
+  bool lineDrawingDesignated_ = false;
 };
 
 }  // namespace platform_vt

@@ -419,7 +419,7 @@ std::string ExtendedKeyBytes(uint8_t scan) {
 
 }  // namespace
 
-std::string BytesOfKeystroke(Keystroke keystroke) {
+std::string BytesOfKeystroke(Keystroke keystroke, const Charset& charset) {
   auto character = uint8_t(keystroke & 0xFF);
   auto scan = uint8_t(keystroke >> 8);
   if (character == 0 || (character == 0xE0 && scan != 0)) {
@@ -429,7 +429,7 @@ std::string BytesOfKeystroke(Keystroke keystroke) {
   if (keystroke == 0x0E08) return "\x7f";
   if (character < common::kSpace) return std::string(1, char(character));
   std::string bytes;
-  AppendGlyph(character, bytes);
+  if (!charset.Encode(GlyphOf(character), bytes)) return "";
   return bytes;
 }
 

@@ -60,7 +60,9 @@ class KeyDecoder {
   int reportsDue_ = 0;
 };
 
-// The bytes a terminal sends for a keystroke; empty when none.
-[[nodiscard]] std::string BytesOfKeystroke(platform::Keystroke keystroke);
+// The bytes a terminal sends for a keystroke, a character in `charset`;
+// empty when none.
+[[nodiscard]] std::string BytesOfKeystroke(platform::Keystroke keystroke,
+                                           const Charset& charset = Charset());
 
 }  // namespace platform_vt

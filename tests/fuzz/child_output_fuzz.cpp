@@ -61,7 +61,7 @@ struct Terminal {
 const Terminal& TerminalOf(uint8_t selector) {
   static const platform_vt::LineDrawing kXtermLines{
       "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0",
-      "\x1b(B"};
+      "\x1b(B", ""};
   static const platform_vt::Charset kAscii(platform_vt::Charset::Kind::kAscii);
   static const Terminal kTerminals[] = {
       {{true, platform_vt::GlyphTable()}, false, false},

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   output.Start(machine.conventions, shell::Paging::kContinuous);
   output.AppendName(view);
   Require(output.Flush(), "written");
-  const size_t width = shell::NameWidth(output.nameEncoding(), view);
+  const size_t width = shell::NameWidth(output.conventions(), view);
   if (output.nameEncoding() == NameEncoding::kUtf8) {
     CheckUtf8(name, machine.output, width);
   } else {

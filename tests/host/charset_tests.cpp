@@ -8,7 +8,8 @@ namespace platform_vt {
 namespace {
 
 const LineDrawing kXtermLines{
-    "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"};
+    "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B",
+    ""};
 
 struct GlyphCase {
   const char* name;

@@ -31,7 +31,8 @@ struct Layout {
 
 // xterm's line-drawing set as terminfo gives it.
 const LineDrawing kXtermLines{
-    "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B"};
+    "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B",
+    ""};
 
 TerminalTraits TraitsOf(const Layout& layout) {
   TerminalTraits traits;
@@ -378,6 +379,42 @@ TEST_F(DisplayInTheCLocale, LettersBetweenBoxLinesStayLetters) {
   Write(3, 2, "\xCD");
   Draw();
   ExpectTerminalShowsModel();
+}
+
+// Where the line-drawing set is G1 (screen, tmux, the Linux console), it is
+// designated (terminfo's enacs) before the first box line, and again after
+// a repaint: an earlier program may have left another set there.
+TEST(DisplayLineDrawingSet, IsDesignatedBeforeItsFirstUseAndAfterARepaint) {
+  const LineDrawing kScreenLines{"qqxxllkkmmjj", "\x0e", "\x0f",
+                                 "\x1b(B\x1b)0"};
+  TerminalTraits traits;
+  traits.glyphs = GlyphTable(Charset(Charset::Kind::kAscii), kScreenLines);
+  platform_pc::Screen screen(80, 25, 3, platform_pc::StartContent::kBlank);
+  Display display(80, 25, traits);
+  VTerm* terminal = vterm_new(25, 80);
+  vterm_set_utf8(terminal, 1);
+  vterm_screen_reset(vterm_obtain_screen(terminal), 1);
+  // What another program may leave: G1 as ASCII.
+  auto leaveAsciiInG1 = [&] { vterm_input_write(terminal, "\x1b)B", 3); };
+  auto drawBoxLineAt = [&](uint8_t row) {
+    const uint8_t line = 0xC4;
+    screen.Write({row, 0}, &line, 1, 0x07);
+    std::string bytes = display.Update(screen);
+    vterm_input_write(terminal, bytes.data(), bytes.size());
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(vterm_obtain_screen(terminal), VTermPos{row, 0},
+                          &cell);
+    EXPECT_EQ(cell.chars[0], uint32_t(U'─')) << int(row);
+    return bytes;
+  };
+  leaveAsciiInG1();
+  std::string first = drawBoxLineAt(1);
+  EXPECT_LT(first.find(kScreenLines.designate), first.find("\x0eq\x0f"));
+  EXPECT_EQ(drawBoxLineAt(2).find(kScreenLines.designate), std::string::npos);
+  leaveAsciiInG1();
+  display.Repaint();
+  EXPECT_NE(drawBoxLineAt(3).find(kScreenLines.designate), std::string::npos);
+  vterm_free(terminal);
 }
 
 TEST_F(DisplayTest, TheEndOnABlankScreenClearsInTheTerminalsOwnColours) {

@@ -4,6 +4,7 @@
 // the cursor is refused, and terminals past 255 cells end clear.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host_helpers.h"
+#include "latin1_locale.h"
 #include "pty_terminal.h"
 
 namespace host_test {
@@ -184,6 +186,46 @@ INSTANTIATE_TEST_SUITE_P(Host, TypedCharacter, ::testing::ValuesIn(kTypedCases),
                            return std::string(info.param.name);
                          });
 
+// In a Latin-1 locale a typed é reaches the interpreter as Latin-1's byte,
+// so that kcommand lists the folder of that name; the names it shows are
+// drawn in Latin-1 too, a C1 control among them as '?'.
+TEST(Latin1Locale, ATypedFolderReachesTheInterpreterInTheLocalesEncoding) {
+  std::vector<std::string> environment = test_locale::Latin1Environment();
+  ASSERT_FALSE(environment.empty())
+      << "localedef could not make a Latin-1 locale";
+  Directory directory;
+  const std::string folder = directory.path() + "/caf\xE9";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (const char* name : {"/.\xE9t\xE9", "/.x\x85y"}) {
+    std::ofstream(folder + name) << "";
+  }
+  const std::string interpreter = directory.Script(
+      "interpreter", "printf '%s\\n' \"$2\" >> \"$0.lines\"; exec '" +
+                         BuiltProgram("kcommand") + "' \"$@\"");
+  environment.push_back("COMSPEC=" + interpreter);
+  PtyTerminal terminal;
+  terminal.Start({Kestrova(), "/S"}, environment);
+  ASSERT_TRUE(terminal.WaitForText(kPrompt));
+  size_t before = terminal.BytesReceived();
+  terminal.Type(folder + "\r");
+  ASSERT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitForText("Press a key for system file list..."))
+      << terminal.Text();
+  std::ifstream lines(interpreter + ".lines");
+  std::string pause, listing;
+  std::getline(lines, pause);
+  std::getline(lines, listing);
+  EXPECT_EQ(listing, "DIR/A:H/P " + folder);
+  const std::string drawn = terminal.Received().substr(before);
+  EXPECT_TRUE(Contains(drawn, "caf\xE9")) << drawn;
+  EXPECT_TRUE(Contains(drawn, ".\xE9t\xE9")) << drawn;
+  EXPECT_FALSE(Contains(drawn, "\xC3\xA9")) << drawn;
+  EXPECT_TRUE(Contains(terminal.Text(), ".x?y")) << terminal.Text();
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
 // ---- Key timing ------------------------------------------------------------
 
 // Over a slow link an arrow key's bytes come apart: 70 ms after its ESC, or
@@ -269,6 +311,16 @@ const CharsetCase kCharsetCases[] = {
      {"LC_ALL=C", "TERM=vt220"},
      "┌" + Repeat("─", 20) + "┐",
      "┌" + Repeat("─", 35) + "┐"},
+    // screen's and tmux's sets are G1: designated (enacs) before use,
+    // whatever an earlier program left there.
+    {"CLocaleUnderScreen",
+     {"LC_ALL=C", "TERM=screen"},
+     "┌" + Repeat("─", 20) + "┐",
+     "┌" + Repeat("─", 35) + "┐"},
+    {"CLocaleUnderTmux",
+     {"LC_ALL=C", "TERM=tmux-256color"},
+     "┌" + Repeat("─", 20) + "┐",
+     "┌" + Repeat("─", 35) + "┐"},
     {"CLocaleWithoutLineDrawing",
      {"LC_ALL=C", "TERM=sun"},
      "+" + Repeat("-", 20) + "+",
@@ -284,6 +336,8 @@ class Charset : public ::testing::TestWithParam<CharsetCase> {};
 TEST_P(Charset, TheTitleIsDrawnWithTheBytesTheLocaleHas) {
   const CharsetCase& row = GetParam();
   PtyTerminal terminal;
+  // An earlier program left G1 as ASCII, as a shell's "reset" may.
+  terminal.Draw("\x1b)B");
   terminal.Start({Kestrova()}, row.environment);
   ASSERT_TRUE(terminal.WaitUntil([&] {
     return !terminal.CursorVisible() &&
@@ -307,6 +361,9 @@ TEST_P(Charset, TheTitleIsDrawnWithTheBytesTheLocaleHas) {
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
   ExpectDefaultColoursEverywhere(terminal);
+  // The line-drawing set is left: the shell's letters are letters.
+  terminal.Draw("lqqk");
+  EXPECT_TRUE(Contains(terminal.Text(), "lqqk")) << terminal.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, Charset, ::testing::ValuesIn(kCharsetCases),

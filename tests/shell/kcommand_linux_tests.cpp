@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/latin1_locale.h"
+
 namespace {
 
 constexpr char kKcommand[] = KCOMMAND_PATH;
@@ -102,6 +104,8 @@ Finished RunKcommand(const std::vector<std::string>& arguments,
     }
     argv.push_back(nullptr);
     unsetenv("LINES");
+    // Names are shown by the locale: UTF-8 unless the case says otherwise.
+    setenv("LC_ALL", "C.UTF-8", 1);
     if (!start.workingDirectory.empty() &&
         chdir(start.workingDirectory.c_str()) != 0) {
       _exit(125);
@@ -247,6 +251,40 @@ TEST_F(KcommandLinuxTest, NamesThatCouldMoveTheCursorAreShownSafely) {
   EXPECT_EQ(names.count("\xC3\xBCnicode"), 1u);
   EXPECT_EQ(finished.output.find('\x1B'), std::string::npos);
   EXPECT_EQ(finished.output.find('\xFF'), std::string::npos);
+}
+
+// Whether a byte of a name is shown is decided by the locale's encoding: é
+// of Latin-1 is a letter there and an invalid byte in UTF-8; a C1 control
+// is '?' in every locale; in the C locale nothing above 7Fh is shown.
+TEST_F(KcommandLinuxTest, NamesAreShownByTheLocalesEncoding) {
+  Create("caf\xE9", 0644);            // "café" in Latin-1
+  Create("x\x85y", 0644);             // NEL, a C1 control, in Latin-1
+  Create("\xC3\xA9t\xC3\xA9", 0644);  // "été" in UTF-8
+  const std::vector<std::string> latin1 = test_locale::Latin1Environment();
+  ASSERT_FALSE(latin1.empty()) << "localedef could not make a Latin-1 locale";
+  const struct {
+    const char* locale;
+    std::vector<std::string> environment;
+    std::set<std::string> shown;
+  } kRows[] = {
+      {"Latin-1", latin1, {"caf\xE9", "x?y", "\xC3\xA9t\xC3\xA9"}},
+      {"UTF-8", {"LC_ALL=C.UTF-8"}, {"caf?", "x?y", "\xC3\xA9t\xC3\xA9"}},
+      {"C", {"LC_ALL=C"}, {"caf?", "x?y", "??t??"}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.locale);
+    Start start;
+    for (const std::string& entry : row.environment) {
+      const size_t equals = entry.find('=');
+      start.environment.emplace_back(entry.substr(0, equals),
+                                     entry.substr(equals + 1));
+    }
+    const Finished finished = RunKcommand({"/C", "DIR " + directory_}, start);
+    const std::set<std::string> names = ListedNames(finished.output);
+    for (const std::string& name : row.shown) {
+      EXPECT_EQ(names.count(name), 1u) << name << "\n" << finished.output;
+    }
+  }
 }
 
 struct HeaderCase {

@@ -9,6 +9,7 @@ namespace shell {
 inline constexpr Conventions kDosConventions = {
     "\r\n",                              // lineEnding
     NameEncoding::kCodePage437,          // nameEncoding
+    nullptr,                             // localeDecoder
     SlashWords::kAlwaysSwitches,         // slashWords
     ListingLayout::kShortNameColumns,    // layout
     VolumeLines::kDriveAndSerialNumber,  // volumeLines

@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "common/ascii.h"
-#include "common/utf8.h"
+#include "platform/linux/locale_charset.h"
 #include "platform/linux/posix_write.h"
 #include "platform/vt/keys.h"
 #include "shell/shell_platform.h"
@@ -116,16 +116,17 @@ int ReadFollowingByte() {
   return ReadByte();
 }
 
-// Takes the rest of a UTF-8 character. A byte that cannot continue it is
-// the start of the next key and is kept for it.
+// Takes the rest of a character in the locale's charset. A byte that
+// cannot continue it is the start of the next key and is kept for it.
 void TakeRestOfCharacter(uint8_t first) {
-  uint8_t bytes[common::utf8::kLongest] = {first};
-  for (size_t length = 1; length < common::utf8::kLongest;) {
-    if (common::utf8::Decode(bytes, length, false).length != 0) return;
+  const platform_vt::Charset& charset = platform_linux::LocaleCharset();
+  uint8_t bytes[platform_vt::kLongestCharacter] = {first};
+  for (size_t length = 1; length < sizeof bytes;) {
+    if (charset.Decode(bytes, length, false).length != 0) return;
     const int byte = ReadFollowingByte();
     if (byte < 0) return;
     bytes[length++] = uint8_t(byte);
-    if (common::utf8::Decode(bytes, length, false).length == length - 1) {
+    if (charset.Decode(bytes, length, false).length == length - 1) {
       pushedBack = byte;
       return;
     }

@@ -1,4 +1,5 @@
-// kcommand's conventions on Linux: LF, UTF-8 names, "/home" a path, long
+// kcommand's conventions on Linux: LF, UTF-8 names (in a UTF-8 locale; in
+// others TheConventions takes the locale's encoding), "/home" a path, long
 // names with ISO dates, no drives and so no volume lines.
 #pragma once
 
@@ -9,6 +10,7 @@ namespace shell {
 inline constexpr Conventions kLinuxConventions = {
     "\n",                          // lineEnding
     NameEncoding::kUtf8,           // nameEncoding
+    nullptr,                       // localeDecoder
     SlashWords::kSwitchesOrPaths,  // slashWords
     ListingLayout::kLongNames,     // layout
     VolumeLines::kNone,            // volumeLines

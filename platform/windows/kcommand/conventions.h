@@ -10,6 +10,7 @@ namespace shell {
 inline constexpr Conventions kWindowsConventions = {
     "\r\n",                              // lineEnding
     NameEncoding::kUtf8,                 // nameEncoding
+    nullptr,                             // localeDecoder
     SlashWords::kAlwaysSwitches,         // slashWords
     ListingLayout::kLongNames,           // layout
     VolumeLines::kDriveAndSerialNumber,  // volumeLines
