@@ -8,7 +8,9 @@
 // NameWidth counts one column for each character written below U+1100,
 // where no character is wide, and one or two for the others. DOS (code page
 // 437): one byte for each byte of the name, none below 20h, the others as
-// they are; the width is the name's length.
+// they are; the width is the name's length. Linux in a Latin-1 locale: one
+// byte for each, no C0 or C1 control and no DEL, printable ones as they
+// are, one column each.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +86,24 @@ void CheckCodePage437(const std::string& name, const std::string& shown,
   Require(width == name.size(), "one column for each byte");
 }
 
+// Latin-1, as the C library decodes it: every byte is the character of
+// its own number.
+common::utf8::Decoded DecodeLatin1(const uint8_t* bytes, size_t) {
+  return {1, bytes[0]};
+}
+
+void CheckLatin1(const std::string& name, const std::string& shown,
+                 size_t width) {
+  Require(shown.size() == name.size(), "one byte for each byte");
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = uint8_t(shown[i]);
+    Require(IsPrintable(byte), "no control byte");
+    Require(!IsPrintable(uint8_t(name[i])) || shown[i] == name[i],
+            "printable characters as they are");
+  }
+  Require(width == name.size(), "one column for each character");
+}
+
 shell::Output output;  // large: its buffer holds 8 KiB
 
 }  // namespace
@@ -94,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake_shell::Machine& machine = fake_shell::TheMachine();
   machine.conventions = (data[0] & 1) ? fake_shell::kDosConventions
                                       : fake_shell::kLinuxConventions;
+  const bool latin1 = (data[0] & 1) == 0 && (data[0] & 2) != 0;
+  if (latin1) {
+    machine.conventions.nameEncoding = NameEncoding::kLocale;
+    machine.conventions.localeDecoder = DecodeLatin1;
+  }
   const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
   std::unique_ptr<char[]> exact(new char[name.size() + 1]);
   std::memcpy(exact.get(), name.data(), name.size());
@@ -103,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   output.AppendName(view);
   Require(output.Flush(), "written");
   const size_t width = shell::NameWidth(output.conventions(), view);
-  if (output.nameEncoding() == NameEncoding::kUtf8) {
+  if (latin1) {
+    CheckLatin1(name, machine.output, width);
+  } else if (output.nameEncoding() == NameEncoding::kUtf8) {
     CheckUtf8(name, machine.output, width);
   } else {
     CheckCodePage437(name, machine.output, width);
