@@ -235,7 +235,8 @@ void GatherKeys(KeyWait wait) {
   while (got && ReadTerminal(0)) {
   }
   DecodeKeys(false);
-  // Any other unfinished key waits for its further bytes.
+  // Only a lone Esc is decided by the clock; any other unfinished key waits
+  // for the rest of its bytes.
   if (EscapeDecided()) DecodeKeys(true);
 }
 

@@ -28,8 +28,9 @@ void Flush(platform_vt::Display::Stage stage = platform_vt::Display::Stage::kRun
 void PutBackTypeAhead(const std::string& bytes);
 
 // A line for standard error, written at the end once the terminal is given
-// back, so that it stays readable below what the program left there. A
-// byte that could act on the terminal is shown as '?'.
+// back, so that it stays readable below what the program left there.
+// Anything but printable ASCII is shown as '?', so that no byte of a name
+// in it can act on the terminal.
 void SayAtEnd(const std::string& line);
 
 [[noreturn]] void EndMachine(int exitCode);

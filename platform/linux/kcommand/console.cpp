@@ -135,9 +135,10 @@ void TakeRestOfCharacter(uint8_t first) {
 
 // Takes the rest of a key that arrives as several bytes: an escape
 // sequence (CSI up to its final byte, SS3 and one byte, Alt and a key) or
-// a UTF-8 character. A sequence once begun is read to its end however
-// slowly its bytes come, so that none of them is left to be typed into
-// the next program; a byte that cannot belong to it begins the next key.
+// a character of the locale's charset. A sequence once begun is read to
+// its end however slowly its bytes come, so that none of them is left to
+// be typed into the next program; a byte that cannot belong to it begins
+// the next key.
 void TakeRestOfKey(uint8_t first) {
   if (first != kEscape) {
     TakeRestOfCharacter(first);
