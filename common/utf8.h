@@ -89,6 +89,27 @@ constexpr Lead kLeads[] = {
   return 4;
 }
 
+// Takes the characters that `decode` (a function like Decode, of the bytes
+// and their count) completes at the front of the `length` bytes `pending`
+// holds, into `characters`, and moves what is left to the front. Returns
+// how many it took.
+template <typename DecodeFunction>
+[[nodiscard]] size_t TakeCompleted(uint8_t* pending, size_t& length,
+                                   DecodeFunction decode,
+                                   char32_t* characters) {
+  size_t count = 0;
+  while (length != 0) {
+    const Decoded decoded = decode(pending, length);
+    if (decoded.length == 0) break;
+    characters[count++] = decoded.character;
+    for (size_t i = decoded.length; i < length; ++i) {
+      pending[i - decoded.length] = pending[i];
+    }
+    length -= decoded.length;
+  }
+  return count;
+}
+
 // The same rules for input that arrives one byte at a time.
 class StreamDecoder {
  public:
@@ -97,17 +118,12 @@ class StreamDecoder {
   // a character of its own.
   [[nodiscard]] size_t Feed(uint8_t byte, char32_t (&characters)[2]) {
     pending_[pendingLength_++] = byte;
-    size_t count = 0;
-    while (pendingLength_ != 0) {
-      const Decoded decoded = Decode(pending_, pendingLength_, false);
-      if (decoded.length == 0) break;
-      characters[count++] = decoded.character;
-      for (size_t i = decoded.length; i < pendingLength_; ++i) {
-        pending_[i - decoded.length] = pending_[i];
-      }
-      pendingLength_ -= decoded.length;
-    }
-    return count;
+    return TakeCompleted(
+        pending_, pendingLength_,
+        [](const uint8_t* bytes, size_t available) {
+          return Decode(bytes, available, false);
+        },
+        characters);
   }
   // A sequence still waiting for bytes when the input ends is invalid.
   [[nodiscard]] bool Finish() {

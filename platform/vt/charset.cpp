@@ -156,18 +156,12 @@ size_t CharacterStream::Feed(uint8_t byte,
   pending_[pendingLength_++] = byte;
   // No character is longer: what is held is decoded as it stands.
   const bool finished = pendingLength_ == kLongestCharacter;
-  size_t count = 0;
-  while (pendingLength_ != 0) {
-    const common::utf8::Decoded decoded =
-        charset_.Decode(pending_, pendingLength_, finished);
-    if (decoded.length == 0) break;
-    characters[count++] = decoded.character;
-    for (size_t i = decoded.length; i < pendingLength_; ++i) {
-      pending_[i - decoded.length] = pending_[i];
-    }
-    pendingLength_ -= decoded.length;
-  }
-  return count;
+  return common::utf8::TakeCompleted(
+      pending_, pendingLength_,
+      [this, finished](const uint8_t* bytes, size_t available) {
+        return charset_.Decode(bytes, available, finished);
+      },
+      characters);
 }
 
 GlyphTable::GlyphTable(const Charset& charset, const LineDrawing& lines) {

@@ -789,6 +789,22 @@ class KcommandTerminalTest : public ::testing::Test {
     EXPECT_EQ(after.c_oflag, before_.c_oflag);
   }
 
+  // Nothing of the key before is left on the terminal: a key typed now is
+  // all that its input side holds, once it has arrived there.
+  void ExpectOnlyTheNextKeyLeft() {
+    struct termios raw = before_;
+    raw.c_lflag &= ~tcflag_t(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
+    ASSERT_EQ(write(master_, "z", 1), 1);
+    // Waited for, however loaded the machine.
+    struct pollfd arrived {
+      slave_, POLLIN, 0
+    };
+    ASSERT_EQ(poll(&arrived, 1, 10000), 1);
+    EXPECT_EQ(Unread(), "z");
+    tcsetattr(slave_, TCSANOW, &before_);
+  }
+
   // What is still waiting to be read on the terminal's input side.
   std::string Unread() {
     const int flags = fcntl(slave_, F_GETFL);
@@ -816,17 +832,7 @@ TEST_F(KcommandTerminalTest, AKeyIsTakenWholeAndTheTerminalPutBack) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ExpectTerminalAsFound();
-  struct termios raw = before_;
-  raw.c_lflag &= ~tcflag_t(ICANON);
-  tcsetattr(slave_, TCSANOW, &raw);
-  ASSERT_EQ(write(master_, "z", 1), 1);
-  // Waited for, however loaded the machine: the key reaches the input side.
-  struct pollfd arrived {
-    slave_, POLLIN, 0
-  };
-  ASSERT_EQ(poll(&arrived, 1, 10000), 1);
-  EXPECT_EQ(Unread(), "z");
-  tcsetattr(slave_, TCSANOW, &before_);
+  ExpectOnlyTheNextKeyLeft();
 }
 
 // Over a slow link an arrow key's bytes come apart: after its ESC, or with
@@ -850,16 +856,7 @@ TEST_F(KcommandTerminalTest, AKeyWhoseBytesComeApartIsTakenWhole) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    struct termios raw = before_;
-    raw.c_lflag &= ~tcflag_t(ICANON);
-    tcsetattr(slave_, TCSANOW, &raw);
-    ASSERT_EQ(write(master_, "z", 1), 1);
-    struct pollfd arrived {
-      slave_, POLLIN, 0
-    };
-    ASSERT_EQ(poll(&arrived, 1, 10000), 1);
-    EXPECT_EQ(Unread(), "z");
-    tcsetattr(slave_, TCSANOW, &before_);
+    ExpectOnlyTheNextKeyLeft();
   }
 }
 
