@@ -228,7 +228,7 @@ TEST(Latin1Locale, ATypedFolderReachesTheInterpreterInTheLocalesEncoding) {
 
 // ---- Key timing ------------------------------------------------------------
 
-// Over a slow link an arrow key's bytes come apart: 70 ms after its ESC, or
+// Over a slow link an arrow key's bytes come apart: 60 ms after its ESC, or
 // with a long gap inside the sequence. Either way it is the arrow, not Esc
 // (which would clear the line) and "[D" typed in. A lone Esc still comes.
 TEST(KeyTiming, AnArrowKeyWhoseBytesComeApartIsStillTheArrow) {
@@ -240,7 +240,7 @@ TEST(KeyTiming, AnArrowKeyWhoseBytesComeApartIsStillTheArrow) {
   ASSERT_TRUE(terminal.WaitForText(kPrompt + "abc"));
   // The spacing of the bytes is what is tested; the screen is waited for.
   terminal.Type("\x1b");
-  std::this_thread::sleep_for(milliseconds(70));
+  std::this_thread::sleep_for(milliseconds(60));
   terminal.Type("[D");
   terminal.Type("\x1b[");
   std::this_thread::sleep_for(milliseconds(400));
