@@ -99,6 +99,10 @@ struct EnvironmentValue {
 [[nodiscard]] EnvironmentValue FindEnvironment(const char* name);
 // The command interpreter to use when the environment names none.
 [[nodiscard]] const char* DefaultInterpreter();
+// The longest command line that RunProgram hands the interpreter after the
+// run switch: what a DOS command tail holds (common::kCommandLineLimit) on
+// DOS, more where the host's interpreter takes more.
+[[nodiscard]] size_t CommandLineLimit();
 
 [[nodiscard]] bool GetBreakChecking();
 void SetBreakChecking(bool on);

@@ -10,7 +10,6 @@ namespace services {
 
 namespace {
 
-using common::kCommandLineLimit;
 // A parent that fills all 127 bytes of a tail without its carriage return
 // gets no more than DOS keeps.
 using common::kCommandTailLimit;
@@ -73,26 +72,20 @@ const char* FindInterpreter() {
 
 void RunCommand(TextView commandLine) {
   KESTROVA_SERVICE_CALL();
-  if (commandLine.length() > kCommandLineLimit) {
+  if (commandLine.length() > platform::CommandLineLimit()) {
     RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   const char* program = FindInterpreter();
-  // "/C", a blank and the command line: 127 bytes at the most.
-  uint8_t tail[platform::kCommandTailCapacity];
-  size_t length = 0;
-  for (size_t i = 0; i < kInterpreterSwitch.length(); ++i) {
-    tail[length++] = kInterpreterSwitch[i];
-  }
-  for (size_t i = 0; i < commandLine.length(); ++i) {
-    tail[length++] = commandLine[i];
-  }
+  // "/C", a blank and the command line.
+  const Text tail = JoinText(kInterpreterSwitch, commandLine);
 
   TakeOverScreen();
   ShowCursor();
   Session& session = TheSession();
   platform::SetBreakChecking(session.breakCheckingFound);
   platform::RestoreHandlers();
-  platform::ProgramResult result = platform::RunProgram(program, tail, length);
+  platform::ProgramResult result =
+      platform::RunProgram(program, tail.bytes(), tail.length());
   platform::InstallHandlers();
   platform::SetBreakChecking(false);
 

@@ -118,6 +118,10 @@ const char* DefaultInterpreter() {
   return interpreter.c_str();
 }
 
+// The interpreter gets its command line as one argument, but the line is
+// held to what a DOS command tail keeps, as on DOS.
+size_t CommandLineLimit() { return common::kCommandLineLimit; }
+
 // Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the
 // signals that end us are always handled, so that the terminal is given
 // back on every way out.

@@ -35,6 +35,8 @@ EnvironmentValue FindEnvironment(const char* name) {
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
+size_t CommandLineLimit() { return common::kCommandLineLimit; }
+
 bool GetBreakChecking() { return machine().breakChecking; }
 void SetBreakChecking(bool on) { machine().breakChecking = on; }
 

@@ -24,6 +24,7 @@ namespace {
 constexpr DosVersion kReportedVersion{common::kReportedDosMajor,
                                        common::kReportedDosMinor};
 using common::kCommandTailLimit;
+constexpr size_t kCmdCommandLineLimit = 8191;
 
 // DOS critical-error codes for the failures of a Windows handle.
 //   error                     code  meaning
@@ -202,6 +203,10 @@ const char* DefaultInterpreter() {
   }();
   return interpreter.c_str();
 }
+
+// cmd.exe runs a command line of up to 8,191 characters; CreateProcessW
+// takes 32,767 with the program's name.
+size_t CommandLineLimit() { return kCmdCommandLineLimit; }
 
 // Only the setting is kept: Ctrl-C reaches us as a key with processed input
 // off, and the control handler is in force for the whole run, so that the

@@ -110,8 +110,9 @@ const Typed kTyped[] = {
     {"nothing", "", ""},
     {"blanks at both ends", " C:\\My Docs\\work ", " C:\\My Docs\\work "},
     {"lower case, commas and quotes", "c:\\a,b \"q\" d", "c:\\a,b \"q\" d"},
-    {"114 characters, the longest", "C:\\" + std::string(111, 'x'),
-     "C:\\" + std::string(111, 'x')},
+    // Past DOS's tail: the line editor's 255 characters, the rest refused.
+    {"255 characters, the longest", "C:\\" + std::string(260, 'x'),
+     "C:\\" + std::string(252, 'x')},
     // Backspace, then the cursor moved left and a letter put before the d.
     {"edited with Backspace and Left",
      "abX\x7f"
@@ -144,22 +145,6 @@ TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CommandLines, ::testing::ValuesIn(kTyped));
-
-TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
-  PtyTerminal terminal;
-  const std::string record = StartRecordedSearch(terminal);
-  ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
-  Type(terminal, "C:\\" + std::string(112, 'x') + "\r");
-  ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
-      << terminal.Text();
-  EXPECT_TRUE(Contains(terminal.Text(),
-                       "Illegal function call in module "
-                       "KESTROVA at address "));
-  // The wait discards keys typed before it begins.
-  EXPECT_EQ(terminal.PressUntilExit("x"), 1);
-  EXPECT_EQ(GuardSays(terminal), "console as found, text added");
-  EXPECT_EQ(ReadWhole(record), Installed("recorder.exe") + " /C PAUSE > NUL\n");
-}
 
 // Redirected input is read in the console's input code page. In a
 // double-byte one (932 here) a character is two bytes, the second of which
