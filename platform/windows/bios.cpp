@@ -3,7 +3,8 @@
 //
 // Console calls used here:
 //   WriteConsoleOutputW        cells, code page 437 shown by its glyphs
-//   ScrollConsoleScreenBufferW scrolling up, with the fill
+//   ScrollConsoleScreenBufferW scrolling up, with the fill; should it
+//                              fail, ReadConsoleOutputW and a write
 //   SetConsoleCursorPosition   the cursor
 //   SetConsoleCursorInfo       hiding and showing it
 //   WaitForSingleObject, GetNumberOfConsoleInputEvents, ReadConsoleInputW,
@@ -58,6 +59,11 @@ CHAR_INFO CellOf(uint8_t character, uint8_t attribute) {
   return cell;
 }
 
+SMALL_RECT RectOf(Window window) {
+  return {SHORT(window.left), SHORT(window.top), SHORT(window.right),
+          SHORT(window.bottom)};
+}
+
 void FillWindow(Window window, uint8_t attribute) {
   SHORT width = SHORT(window.right - window.left + 1);
   std::vector<CHAR_INFO> blanks(size_t(width), CellOf(' ', attribute));
@@ -69,11 +75,46 @@ void FillWindow(Window window, uint8_t attribute) {
   }
 }
 
+// The rows below the first `lines` move to the window's top, clipped to the
+// window, which fills what they leave. Wine refuses a destination above the
+// buffer, so the source starts below the top instead.
+bool ScrollRows(uint8_t lines, Window window, uint8_t attribute) {
+  SMALL_RECT clip = RectOf(window);
+  SMALL_RECT moved = clip;
+  moved.Top = SHORT(window.top + lines);
+  CHAR_INFO fill = CellOf(' ', attribute);
+  return ScrollConsoleScreenBufferW(console().screen(), &moved, &clip,
+                                    COORD{clip.Left, clip.Top}, &fill) != 0;
+}
+
+// The same by reading the rows and writing them back higher up.
+bool CopyRowsUp(uint8_t lines, Window window, uint8_t attribute) {
+  SHORT width = SHORT(window.right - window.left + 1);
+  SHORT kept = SHORT(window.bottom - window.top + 1 - lines);
+  std::vector<CHAR_INFO> cells(size_t(width) * size_t(kept));
+  COORD size{width, kept};
+  SMALL_RECT from{SHORT(window.left), SHORT(window.top + lines),
+                  SHORT(window.right), SHORT(window.bottom)};
+  SMALL_RECT to{SHORT(window.left), SHORT(window.top), SHORT(window.right),
+                SHORT(window.top + kept - 1)};
+  if (!ReadConsoleOutputW(console().screen(), cells.data(), size, COORD{0, 0},
+                          &from) ||
+      !WriteConsoleOutputW(console().screen(), cells.data(), size, COORD{0, 0},
+                           &to)) {
+    return false;
+  }
+  FillWindow(
+      {uint8_t(window.top + kept), window.left, window.bottom, window.right},
+      attribute);
+  return true;
+}
+
 // Takes the key events that have arrived, waiting up to `milliseconds` for
 // the first.
 void GatherKeys(DWORD milliseconds) {
   Keystroke control = 0;
-  while (platform_windows::TakeControlKey(control)) machine().keys.push_back(control);
+  while (platform_windows::TakeControlKey(control))
+    machine().keys.push_back(control);
   HANDLE keyboard = console().keyboard();
   if (keyboard == nullptr) {
     Sleep(milliseconds);
@@ -89,7 +130,8 @@ void GatherKeys(DWORD milliseconds) {
       if (events[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
       Keystroke keystroke = 0;
-      if (!key.bKeyDown || !platform_windows::KeystrokeOf(key, keystroke)) continue;
+      if (!key.bKeyDown || !platform_windows::KeystrokeOf(key, keystroke))
+        continue;
       for (WORD repeat = 0; repeat < key.wRepeatCount || repeat == 0;
            ++repeat) {
         machine().keys.push_back(keystroke);
@@ -151,12 +193,11 @@ void ScrollUp(uint8_t lines, Window window, uint8_t attribute) {
     FillWindow(window, attribute);
     return;
   }
-  SMALL_RECT rect{SHORT(window.left), SHORT(window.top), SHORT(window.right),
-                  SHORT(window.bottom)};
-  CHAR_INFO fill = CellOf(' ', attribute);
-  ScrollConsoleScreenBufferW(
-      console().screen(), &rect, &rect,
-      COORD{SHORT(window.left), SHORT(window.top - lines)}, &fill);
+  if (ScrollRows(lines, window, attribute) ||
+      CopyRowsUp(lines, window, attribute)) {
+    return;
+  }
+  platform_windows::EndForConsoleFailure("scroll");
 }
 
 void WriteCharacters(CursorPosition position, const uint8_t* characters,

@@ -2,7 +2,10 @@
 #include "platform/windows/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "platform/windows/text.h"
 
 namespace platform_windows {
 
@@ -213,6 +216,14 @@ void Console::GiveBack() {
 void EndMachine(int exitCode) {
   TheConsole().GiveBack();
   ExitProcess(UINT(exitCode));
+}
+
+void EndForConsoleFailure(const char* what) {
+  DWORD error = GetLastError();
+  TheConsole().KeepForUser(L"\r\nkestrova: the console could not " +
+                           WideOfUtf8(what, std::strlen(what)) + L" (error " +
+                           std::to_wstring(error) + L")\r\n");
+  EndMachine(1);
 }
 
 }  // namespace platform_windows

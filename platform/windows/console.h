@@ -79,4 +79,9 @@ void StartMachine();
 
 [[noreturn]] void EndMachine(int exitCode);
 
+// Ends the process with exit code 1 when the console refused to `what`
+// every way it was asked, naming the failure on the user's own buffer: the
+// screen can no longer show what the program writes.
+[[noreturn]] void EndForConsoleFailure(const char* what);
+
 }  // namespace platform_windows

@@ -308,6 +308,97 @@ TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
+// ---- A console that fills: each announcement on a line of its own
+// --------------
+
+// A row without its trailing blanks.
+std::string Trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// `text` begins a row and the row above it ends with `above`.
+bool OnItsOwnLine(const PtyTerminal& terminal, const std::string& text,
+                  const std::string& above) {
+  for (int row = 2; row <= terminal.rows(); ++row) {
+    std::string line = Trimmed(terminal.Row(row));
+    std::string before = Trimmed(terminal.Row(row - 1));
+    if (line.rfind(text, 0) == 0 && before.size() >= above.size() &&
+        before.compare(before.size() - above.size(), above.size(), above) ==
+            0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Sight {
+  std::string awaited;
+  const char* above;  // how the row above it ends; null: not looked at
+  std::string typed;
+};
+
+struct FullConsole {
+  const char* name;
+  std::vector<std::string> settings;  // the guard's
+  std::vector<Sight> sights;
+};
+
+constexpr const char* kBytesFree = " bytes free";
+
+// clang-format off
+const FullConsole kFullConsoles[] = {
+    {"listings that pass the bottom", {},
+     {{kPrompt, "The user's own line.", "C:\\files\r"},
+      {"Press a key for hidden file list...", "C:\\files", "k"},
+      {"Press a key for system file list...", kBytesFree, "k"},
+      {"Press a key for read-only file list...", kBytesFree, "k"},
+      {"Press a key for ALL files list...", kBytesFree, "k"},
+      {"Press a key to continue...", kBytesFree, "k"}}},
+    {"a start on the last row of a full console", {"FILL=30"},
+     {{kPrompt, "line 30", "C:\\files\r"},
+      {"Press a key for hidden file list...", "C:\\files", "k"},
+      {"Press a key for system file list...", kBytesFree, "k"},
+      {"Press a key for read-only file list...", kBytesFree, "k"},
+      {"Press a key for ALL files list...", kBytesFree, "k"},
+      {"Press a key to continue...", kBytesFree, "k"}}},
+    {"Ctrl-C at the interpreter's page prompt", {},
+     {{kPrompt, nullptr, "C:\\many\r"},
+      {"Press a key for hidden file list...", nullptr, "k"},
+      {"Press a key for system file list...", "File Not Found", "k"},
+      {"Press a key for read-only file list...", "File Not Found", "k"},
+      {"Press a key for ALL files list...", "File Not Found", "k"},
+      {"Press any key to continue . . .", nullptr, "\x03"},
+      {"Press a key to continue...", "Press any key to continue . . .^C",
+       "k"}}},
+};
+// clang-format on
+
+void PrintTo(const FullConsole& run, std::ostream* out) { *out << run.name; }
+
+class FullConsoles : public ::testing::TestWithParam<FullConsole> {};
+
+TEST_P(FullConsoles, ShowEachAnnouncementOnALineOfItsOwn) {
+  PtyTerminal terminal;
+  StartGuarded(terminal, GetParam().settings,
+               {Installed("kestrova.exe"), "/S"});
+  for (const Sight& sight : GetParam().sights) {
+    ASSERT_TRUE(terminal.WaitForText(sight.awaited)) << terminal.Text();
+    if (sight.above != nullptr) {
+      EXPECT_TRUE(terminal.WaitUntil([&] {
+        return OnItsOwnLine(terminal, sight.awaited, sight.above);
+      })) << sight.awaited
+          << " below a row ending with " << sight.above << " in\n"
+          << terminal.Text();
+    }
+    Type(terminal, sight.typed);
+  }
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FullConsoles,
+                         ::testing::ValuesIn(kFullConsoles));
+
 // Wine's own cmd.exe lists with DIR /A:H /P; standard output goes to a
 // file, which the interpreter's listings follow too, while its PAUSE waits
 // for keys on the console.
@@ -398,7 +489,7 @@ TEST(StandardOutput, FailingEndsTheRunWithExitCode1) {
 
 // Keys typed once a text is on the screen.
 struct Step {
-  const char* awaited;
+  std::string awaited;
   std::string typed;
 };
 

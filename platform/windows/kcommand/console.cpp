@@ -96,34 +96,42 @@ bool IsKeyPress(const INPUT_RECORD& event) {
 }
 
 // With processed input off Windows sends Ctrl-C as a key; Wine's console on
-// a terminal sends the control event instead, which is taken as the key.
-// Ctrl-Break and the other events end the process: the key wait's input
-// mode, noted before the handler is set, is put back first.
+// a terminal sends the control event instead. The handler is ours from the
+// first output on, so that a Ctrl-C that comes once a key wait's prompt is
+// written, however soon, is that wait's key; one that comes before ends the
+// process at the next output, as Ctrl-C ends a program. Ctrl-Break and the
+// other events end the process at once, a key wait's input mode put back
+// first.
 std::atomic<bool> controlCPressed{false};
-HANDLE keyWaitInput = nullptr;
+std::atomic<HANDLE> keyWaitInput{nullptr};
 DWORD keyWaitModeFound = 0;
 BOOL WINAPI TakeControlC(DWORD event) {
   if (event == CTRL_C_EVENT) {
     controlCPressed = true;
     return TRUE;
   }
-  SetConsoleMode(keyWaitInput, keyWaitModeFound);
+  if (HANDLE input = keyWaitInput) SetConsoleMode(input, keyWaitModeFound);
   return FALSE;
 }
 constexpr int kControlC = 0x03;
 constexpr DWORD kKeyWaitMilliseconds = 50;
 
+void TakeControlEvents() {
+  static const bool taken = SetConsoleCtrlHandler(TakeControlC, TRUE) != 0;
+  (void)taken;
+}
+
 int ReadConsoleKey(HANDLE input) {
+  TakeControlEvents();
   DWORD found = 0;
   GetConsoleMode(input, &found);
-  keyWaitInput = input;
   keyWaitModeFound = found;
+  keyWaitInput = input;
   // Keys as key events: with virtual-terminal input an arrow would come as
   // ESC [ A, and the ESC alone would end the wait.
-  SetConsoleMode(input, found & ~DWORD(ENABLE_PROCESSED_INPUT |
-                                       ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                       ENABLE_VIRTUAL_TERMINAL_INPUT));
-  SetConsoleCtrlHandler(TakeControlC, TRUE);
+  SetConsoleMode(
+      input, found & ~DWORD(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                            ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT));
   int key = kEndOfInput;
   while (key == kEndOfInput) {
     if (controlCPressed.exchange(false)) {
@@ -140,7 +148,7 @@ int ReadConsoleKey(HANDLE input) {
     wchar_t character = event.Event.KeyEvent.uChar.UnicodeChar;
     key = character < 0x100 ? int(character) : '?';
   }
-  SetConsoleCtrlHandler(TakeControlC, FALSE);
+  keyWaitInput = nullptr;
   SetConsoleMode(input, found);
   return key;
 }
@@ -164,6 +172,8 @@ SMALL_RECT Window() {
 }  // namespace
 
 WriteResult WriteOutput(ByteView bytes) {
+  TakeControlEvents();
+  if (controlCPressed) ExitProcess(STATUS_CONTROL_C_EXIT);
   static Writer output(STD_OUTPUT_HANDLE);
   return output.Write(bytes);
 }

@@ -1,13 +1,15 @@
 // Runs a program on this console and tells whether it left the console as
 // found:
-//   console_guard [COMSPEC=value] [CP=number] program [arguments]
+//   console_guard [COMSPEC=value] [CP=number] [FILL=lines] program [arguments]
 // It first gives the console a state of its own (text and colours, cursor
 // size, code pages, input mode), notes all of it, runs the program sharing
 // the console, and then writes on the active buffer "console as found" or
 // "console changed:" with each part that differs. Text that the program
 // added at the cursor (an error report kept for the user) is no change of
 // what was found: that is "console as found, text added". Its exit code is
-// the program's. CP= gives the console another code page than 850.
+// the program's. CP= gives the console another code page than 850; FILL=
+// writes that many lines more ("line 1", "line 2", ...), so that a console
+// of fewer rows starts full with the cursor on its last row.
 #include <windows.h>
 
 #include <string>
@@ -18,6 +20,7 @@ namespace {
 constexpr WORD kGuardColours = 0x1E;
 constexpr DWORD kGuardCursorSize = 57;
 UINT guardCodePage = 850;
+unsigned fillLines = 0;
 constexpr DWORD kGuardInputMode =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
@@ -69,9 +72,12 @@ void Prepare() {
   SetConsoleCP(guardCodePage);
   SetConsoleOutputCP(guardCodePage);
   SetConsoleMode(keyboard, kGuardInputMode);
-  const wchar_t kText[] = L"The user's own line.\r\n";
+  std::wstring text = L"The user's own line.\r\n";
+  for (unsigned line = 1; line <= fillLines; ++line) {
+    text += L"line " + std::to_wstring(line) + L"\r\n";
+  }
   DWORD written = 0;
-  WriteConsoleW(screen, kText, DWORD(wcslen(kText)), &written, nullptr);
+  WriteConsoleW(screen, text.data(), DWORD(text.size()), &written, nullptr);
   CloseHandle(screen);
   CloseHandle(keyboard);
 }
@@ -159,6 +165,10 @@ int main() {
   }
   if (wcsncmp(rest, L"CP=", 3) == 0) {
     guardCodePage = UINT(wcstoul(rest + 3, nullptr, 10));
+    rest = SkipWord(rest);
+  }
+  if (wcsncmp(rest, L"FILL=", 5) == 0) {
+    fillLines = unsigned(wcstoul(rest + 5, nullptr, 10));
     rest = SkipWord(rest);
   }
   Prepare();
