@@ -232,7 +232,9 @@ void Parser::Parse() {
       parsed_.command = Command::kDir;
       ParseDir(glued);
     } else {
-      Refuse(Refusal::kBadCommand, first.start, first.length);
+      // Named as it was taken: the name, or the word where it has none.
+      Refuse(Refusal::kBadCommand, first.start,
+             nameLength > 0 ? nameLength : first.length);
     }
   } else if (first.kind != TokenKind::kEnd) {
     Refuse(Refusal::kRedirection, first.start, first.length);

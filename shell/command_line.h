@@ -22,7 +22,7 @@ enum class Command : uint8_t { kNothing, kPause, kDir, kRefused };
 // Why a command line is refused; each has its message in kcommand.cpp.
 enum class Refusal : uint8_t {
   kNone,
-  kBadCommand,         // not PAUSE or DIR
+  kBadCommand,         // not PAUSE or DIR; names the command
   kRedirection,        // <, >> or > other than "PAUSE > NUL"
   kPipe,               // |
   kChaining,           // & or ;

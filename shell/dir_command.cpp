@@ -35,6 +35,14 @@ void WriteOpenFailure(Output& output, OpenResult result,
          (filter.required == 0 && filter.excluded == 0);
 }
 
+// The exit code of a DIR that ran: kExitRan, unless this machine's
+// interpreter says 1 when nothing was listed.
+[[nodiscard]] int ExitCodeOfNothingListed(const Output& output) {
+  return output.conventions().dirExitCode == DirExitCode::kZeroOnceRun
+             ? kExitRan
+             : kExitRefused;
+}
+
 void Count(Totals& totals, const DirectoryEntry& entry) {
   if (entry.attributes & kDirectory) {
     ++totals.directories;
@@ -76,7 +84,7 @@ int RunDir(const ParsedCommand& command, Output& output) {
   if (opened != OpenResult::kOpened) {
     CloseListing();
     WriteOpenFailure(output, opened, command);
-    return output.Flush() ? kExitRan : kExitRefused;
+    return output.Flush() ? ExitCodeOfNothingListed(output) : kExitRefused;
   }
   WriteListingHeader(output, header);
   if (header.hiddenLeftOut != nullptr && ShowsHidden(command.filter)) {
@@ -85,14 +93,16 @@ int RunDir(const ParsedCommand& command, Output& output) {
   Totals totals{};
   const bool readToEnd = ListEntries(command, output, totals);
   if (!readToEnd) output.Line("Error reading directory");
-  if (totals.files + totals.directories == 0) {
+  const bool listed = totals.files + totals.directories > 0;
+  if (!listed) {
     if (readToEnd) WriteNothingFound(output);
   } else {
     WriteListingTotals(output, totals, header);
   }
   CloseListing();
   const bool written = output.Flush();
-  return written && !output.stopped() && readToEnd ? kExitRan : kExitRefused;
+  if (!written || output.stopped() || !readToEnd) return kExitRefused;
+  return listed ? kExitRan : ExitCodeOfNothingListed(output);
 }
 
 }  // namespace shell

@@ -8,7 +8,9 @@
 namespace shell {
 
 // Returns the exit code: kExitRan, or kExitRefused when the listing could
-// not be written or was broken off at a page prompt.
+// not be written or was broken off at a page prompt, and where the
+// machine's conventions say so, when nothing was listed or the path could
+// not be opened.
 [[nodiscard]] int RunDir(const ParsedCommand& command, Output& output);
 
 }  // namespace shell

@@ -20,7 +20,7 @@ struct RefusalMessage {
 };
 constexpr RefusalMessage kRefusalMessages[] = {
     {"", false},                                        // kNone
-    {"Bad command or file name", false},                // kBadCommand
+    {"Bad command or file name", true},                 // kBadCommand
     {"Redirection is not supported", false},            // kRedirection
     {"Pipes are not supported", false},                 // kPipe
     {"Only one command per line is supported", false},  // kChaining
@@ -121,10 +121,29 @@ void WriteUsage(Output& output) {
   return word == ByteView("/?") || word == ByteView("--help");
 }
 
-[[nodiscard]] int RunTail(ByteView tail, const Conventions& conventions) {
+// The line after /C as cmd.exe reads it when it begins with a quotation
+// mark (blanks before it skipped): that mark and the line's last one are
+// dropped, and what follows the last is kept, so that a command line given
+// as one quoted argument is that command line. The new length.
+[[nodiscard]] size_t DropOuterQuotes(char* line, size_t length) {
+  size_t first = 0;
+  while (first < length && IsBlank(uint8_t(line[first]))) ++first;
+  if (first == length || line[first] != '"') return length;
+  size_t last = length - 1;
+  while (line[last] != '"') --last;
+  size_t kept = first;
+  for (size_t i = first + 1; i < length; ++i) {
+    if (i != last) line[kept++] = line[i];
+  }
+  return kept;
+}
+
+[[nodiscard]] int RunTail(char* tail, size_t length,
+                          const Conventions& conventions) {
+  const ByteView whole(tail, length);
   size_t at = 0;
-  while (at < tail.length() && IsBlank(tail[at])) ++at;
-  const ByteView rest = tail.From(at);
+  while (at < length && IsBlank(whole[at])) ++at;
+  const ByteView rest = whole.From(at);
   Output& output = TheOutput();
   if (AsksForHelp(rest)) {
     output.Start(conventions, Paging::kContinuous);
@@ -137,15 +156,17 @@ void WriteUsage(Output& output) {
     WriteUsage(output);
     return kExitUsage;
   }
-  return RunLine(rest.From(2), conventions);
+  char* const line = tail + at + 2;
+  return RunLine(ByteView(line, DropOuterQuotes(line, length - at - 2)),
+                 conventions);
 }
 
 }  // namespace
 
-int RunCommandTail(ByteView tail) {
+int RunCommandTail(char* tail, size_t length) {
   const Conventions& conventions = TheConventions();
   Output& output = TheOutput();
-  const int exitCode = RunTail(tail, conventions);
+  const int exitCode = RunTail(tail, length, conventions);
   output.Flush();
   const WriteResult written = output.writeResult();
   if (written == WriteResult::kWritten) return exitCode;

@@ -7,13 +7,14 @@
 namespace shell {
 
 // Exit codes of the interpreter.
-constexpr int kExitRan = 0;      // a command ran (DIR found something or not)
-constexpr int kExitRefused = 1;  // a refused command line, or a failed write
+constexpr int kExitRan = 0;      // a command ran (see DirExitCode for DIR)
+constexpr int kExitRefused = 1;  // a refused line, a failed write or DIR
 constexpr int kExitUsage = 2;    // no "/C": the usage message was printed
 
 // Runs `tail`: blanks, "/C" in either case, then one command line. On DOS
 // the tail is the one in the program segment prefix; on Linux the arguments
-// joined with one blank. Returns the exit code.
-[[nodiscard]] int RunCommandTail(ByteView tail);
+// joined with one blank. A line that begins with a quotation mark is
+// rewritten in place (see DropOuterQuotes). Returns the exit code.
+[[nodiscard]] int RunCommandTail(char* tail, size_t length);
 
 }  // namespace shell

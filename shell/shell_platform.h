@@ -55,6 +55,10 @@ enum class ListingLayout : uint8_t { kShortNameColumns, kLongNames };
 // Whether a listing begins with the drive's volume label and serial number.
 enum class VolumeLines : uint8_t { kNone, kDriveAndSerialNumber };
 
+// DIR's exit code. DOS's interpreter gives 0 once a command ran; cmd.exe
+// sets ERRORLEVEL 1 also when DIR listed nothing or could not open its path.
+enum class DirExitCode : uint8_t { kZeroOnceRun, kOneWhenNothingListed };
+
 // What the core follows on this machine. DOS: CR LF, code page 437, switches,
 // 8.3 columns, volume lines. Linux: LF, UTF-8, paths, long names, no volumes.
 struct Conventions {
@@ -69,6 +73,7 @@ struct Conventions {
   // nullptr.
   const char* quotingHint;
   const char* usageLine;  // "Usage: " with the program's name
+  DirExitCode dirExitCode;
 };
 
 [[nodiscard]] const Conventions& TheConventions();

@@ -28,9 +28,11 @@ class KcommandCoreTest : public ::testing::Test {
 
   fake_shell::Machine& machine() { return fake_shell::TheMachine(); }
 
-  int Run(const std::string& line) {
-    const std::string tail = " /C " + line;
-    return RunCommandTail(ByteView(tail.data(), tail.size()));
+  int Run(const std::string& line) { return RunTail(" /C " + line); }
+
+  // The core may rewrite the tail in place, so it gets a copy.
+  static int RunTail(std::string tail) {
+    return RunCommandTail(tail.data(), tail.size());
   }
 
   void AddEntry(const std::string& name, uint8_t attributes, uint64_t size = 0,
@@ -102,7 +104,8 @@ TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
     SCOPED_TRACE(row.line);
     fake_shell::Reset();
     for (const auto& entry : kEntries) AddEntry(entry.name, entry.attributes);
-    EXPECT_EQ(Run(row.line), kExitRan);
+    // As cmd.exe sets ERRORLEVEL: 1 when nothing was listed.
+    EXPECT_EQ(Run(row.line), row.listed.empty() ? kExitRefused : kExitRan);
     const std::vector<std::string> names = ListedNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), row.listed);
     EXPECT_EQ(names.size(), row.listed.size());
@@ -201,11 +204,18 @@ TEST_F(KcommandCoreTest, ConventionsMixLongNamesWithDriveLines) {
             "         1 Dir(s)            1,234,567 bytes free\r\n");
 }
 
-TEST_F(KcommandCoreTest, NothingMatchingIsFileNotFoundAndStillRan) {
+// DOS's interpreter gives 0 once DIR ran; cmd.exe, and so kcommand on
+// Linux and Windows, 1 when it listed nothing.
+TEST_F(KcommandCoreTest, NothingMatchingIsFileNotFoundWithTheMachinesExitCode) {
   AddEntry(".secret", kHidden | kArchive);
-  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_EQ(Run("DIR"), kExitRefused);
   EXPECT_EQ(machine().output,
             " Directory of /home/user/work\n\nFile Not Found\n");
+  fake_shell::Reset();
+  machine().conventions = fake_shell::kDosConventions;
+  AddEntry("SECRET", kHidden | kArchive);
+  EXPECT_EQ(Run("DIR"), kExitRan);
+  EXPECT_NE(machine().output.find("File not found\r\n"), std::string::npos);
 }
 
 struct NameCase {
@@ -341,9 +351,8 @@ TEST_F(KcommandCoreTest, PausesAfterEachScreenfulOfRowsLessOne) {
     machine().rows = row.rows;
     machine().columns = row.columns;
     for (size_t i = 0; i < row.entries; ++i) {
-      AddEntry(
-          i < row.longNames ? row.longName : "f" + std::to_string(i),
-          kArchive);
+      AddEntry(i < row.longNames ? row.longName : "f" + std::to_string(i),
+               kArchive);
     }
     EXPECT_EQ(Run("DIR /P"), kExitRan);
     const std::vector<std::string> lines = Lines();
@@ -458,8 +467,7 @@ TEST_F(KcommandCoreTest, AFailedStandardOutputIsReportedOnStandardError) {
 
 TEST_F(KcommandCoreTest, HelpOnAFullOutputIsStillAFailure) {
   machine().writeResult = WriteResult::kDiskFull;
-  const char kHelp[] = " /?";
-  EXPECT_EQ(RunCommandTail(ByteView(kHelp, 3)), kExitRefused);
+  EXPECT_EQ(RunTail(" /?"), kExitRefused);
   EXPECT_EQ(machine().errorOutput, "Disk full\n");
 }
 
@@ -475,20 +483,21 @@ struct OpenFailureCase {
   shell::OpenResult result;
   const char* line;
   const char* output;
-  int exitCode;
+  int exitCode;     // on Linux and Windows, as cmd.exe sets ERRORLEVEL
+  int dosExitCode;  // as DOS's interpreter ends
 };
 
 TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
   using shell::OpenResult;
   const OpenFailureCase kCases[] = {
-      {OpenResult::kPathNotFound, "DIR /no/such",
-       "Path not found - /no/such\n", kExitRan},
+      {OpenResult::kPathNotFound, "DIR /no/such", "Path not found - /no/such\n",
+       kExitRefused, kExitRan},
       {OpenResult::kAccessDenied, "DIR/A:H/P secret",
-       "Access denied - secret\n", kExitRan},
-      {OpenResult::kFailed, "DIR", "Cannot list - .\n", kExitRan},
+       "Access denied - secret\n", kExitRefused, kExitRan},
+      {OpenResult::kFailed, "DIR", "Cannot list - .\n", kExitRefused, kExitRan},
       // As DOS says it: no header, no path, and the command failed.
       {OpenResult::kInvalidDrive, "DIR Q:\\", "Invalid drive specification\n",
-       kExitRefused},
+       kExitRefused, kExitRefused},
   };
   for (const OpenFailureCase& row : kCases) {
     SCOPED_TRACE(row.line);
@@ -497,6 +506,53 @@ TEST_F(KcommandCoreTest, APathThatCannotBeListedGetsAClearMessage) {
     EXPECT_EQ(Run(row.line), row.exitCode);
     EXPECT_EQ(machine().output, row.output);
     EXPECT_EQ(machine().openListings, 0);
+    fake_shell::Reset();
+    machine().conventions = fake_shell::kDosConventions;
+    machine().openResult = row.result;
+    EXPECT_EQ(Run("DIR X"), row.dosExitCode);
+  }
+}
+
+// ---- A command line as one quoted argument ------------------------------
+
+struct QuotedCase {
+  const char* line;        // after "/C "
+  const char* openedPath;  // DIR's path; null when DIR did not run
+  std::vector<std::string> listed;
+  const char* output;  // when DIR did not run
+};
+
+// As cmd.exe reads the line after /C: when it begins with a quotation mark
+// (after blanks), that mark and the line's last one go, and what follows the
+// last stays.
+TEST_F(KcommandCoreTest, ALineInQuotesIsTheCommandLine) {
+  // clang-format off
+  const QuotedCase kCases[] = {
+      {"\"DIR /A:H work\"", "work", {"hid"}, nullptr},
+      {"  \"DIR /A:H work\"  ", "work", {"hid"}, nullptr},
+      {"\"DIR\" /A:H work", "work", {"hid"}, nullptr},
+      {"\"DIR /A:H \"my work\"\"", "my work", {"hid"}, nullptr},
+      {"\"DIR /A:H work", "work", {"hid"}, nullptr},
+      {"DIR /A:H \"work\"", "work", {"hid"}, nullptr},
+      {"\"PAUSE > NUL\"", nullptr, {}, ""},
+      {"\"COPY a b\"", nullptr, {}, "Bad command or file name - COPY\n"},
+      {"\"DIR a b\"", nullptr, {}, "Too many parameters - b\n"},
+  };
+  // clang-format on
+  for (const QuotedCase& row : kCases) {
+    SCOPED_TRACE(row.line);
+    fake_shell::Reset();
+    AddEntry("hid", kHidden);
+    AddEntry("plain", kArchive);
+    (void)Run(row.line);
+    if (row.openedPath == nullptr) {
+      EXPECT_TRUE(machine().openedPaths.empty());
+      EXPECT_EQ(machine().output.substr(0, std::strlen(row.output)),
+                row.output);
+      continue;
+    }
+    EXPECT_EQ(machine().openedPaths, std::vector<std::string>{row.openedPath});
+    EXPECT_EQ(ListedNames(), row.listed);
   }
 }
 
@@ -512,7 +568,9 @@ const std::string kQuotingHint =
 
 TEST_F(KcommandCoreTest, RefusedLinesGetAMessageAndNothingIsDone) {
   const MessageCase kCases[] = {
-      {"COPY a b", "Bad command or file name\n"},
+      {"COPY a b", "Bad command or file name - COPY\n"},
+      {"XCOPY/Y a", "Bad command or file name - XCOPY\n"},
+      {"\"\"DIR\"", "Bad command or file name - \"DIR\n"},
       {"DIR | more", "Pipes are not supported\n"},
       {"DIR > out", "Redirection is not supported\n"},
       {"PAUSE >> NUL", "Redirection is not supported\n"},
@@ -574,7 +632,7 @@ TEST_F(KcommandCoreTest, UsageOnRequestGoesToOutputAndOtherwiseIsAnError) {
   for (const UsageCase& row : kCases) {
     SCOPED_TRACE(row.tail);
     fake_shell::Reset();
-    EXPECT_EQ(RunCommandTail(ByteView::OfString(row.tail)), row.exitCode);
+    EXPECT_EQ(RunTail(row.tail), row.exitCode);
     const std::string& wanted =
         row.onStandardOutput ? machine().output : machine().errorOutput;
     const std::string& other =
@@ -586,8 +644,8 @@ TEST_F(KcommandCoreTest, UsageOnRequestGoesToOutputAndOtherwiseIsAnError) {
     EXPECT_TRUE(machine().openedPaths.empty());
   }
   fake_shell::Reset();
-  const char kLowerCase[] = "/cdir x";
-  EXPECT_EQ(RunCommandTail(ByteView(kLowerCase, 7)), kExitRan);
+  AddEntry("x", kArchive);
+  EXPECT_EQ(RunTail("/cdir x"), kExitRan);
   ASSERT_EQ(machine().openedPaths.size(), 1u);
   EXPECT_EQ(machine().openedPaths[0], "x");
 }

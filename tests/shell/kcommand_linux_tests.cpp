@@ -204,7 +204,8 @@ TEST_F(KcommandLinuxTest, EachSwitchListsExactlyTheRightNames) {
   for (const ListingCase& row : kCases) {
     SCOPED_TRACE(row.prefix);
     const Finished finished = RunKcommand({"/C", row.prefix + directory_});
-    EXPECT_EQ(finished.exitCode, 0);
+    // As cmd.exe sets ERRORLEVEL: 1 when nothing was listed.
+    EXPECT_EQ(finished.exitCode, row.names.empty() ? 1 : 0);
     EXPECT_EQ(ListedNames(finished.output), row.names) << finished.output;
     EXPECT_NE(finished.output.find(" Directory of " + directory_ + "\n"),
               std::string::npos);
@@ -221,6 +222,16 @@ TEST_F(KcommandLinuxTest, TheLineMayComeAsSeveralArguments) {
             std::set<std::string>{"readonly.txt"});
 }
 
+// The form that cmd.exe takes, quotes and all, as a script written for it
+// passes them on.
+TEST_F(KcommandLinuxTest, TheLineMayComeInQuotes) {
+  const Finished finished =
+      RunKcommand({"/C", "\"DIR /A:R \"" + directory_ + "\"\""});
+  EXPECT_EQ(finished.exitCode, 0);
+  EXPECT_EQ(ListedNames(finished.output),
+            std::set<std::string>{"readonly.txt"});
+}
+
 TEST_F(KcommandLinuxTest, AFileAndAPatternListWhatTheyName) {
   EXPECT_EQ(
       ListedNames(RunKcommand({"/C", "DIR " + Path("ordinary.txt")}).output),
@@ -228,7 +239,7 @@ TEST_F(KcommandLinuxTest, AFileAndAPatternListWhatTheyName) {
   EXPECT_EQ(ListedNames(RunKcommand({"/C", "DIR/A " + Path("*.t?t")}).output),
             (std::set<std::string>{"readonly.txt", "ordinary.txt"}));
   const Finished none = RunKcommand({"/C", "DIR " + Path("*.none")});
-  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.output.find("File Not Found"), std::string::npos);
 }
 
@@ -314,9 +325,9 @@ TEST_F(KcommandLinuxTest, TheHeaderNamesARelativePathInFull) {
     start.workingDirectory = directory_;
     const Finished finished = RunKcommand({"/C", row.line}, start);
     EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_EQ(finished.output.rfind(" Directory of " + full + row.shown + "\n",
-                                    0),
-              0u)
+    EXPECT_EQ(
+        finished.output.rfind(" Directory of " + full + row.shown + "\n", 0),
+        0u)
         << finished.output;
   }
 }
@@ -333,6 +344,8 @@ TEST_F(KcommandLinuxTest, APathThatDoesNotExistGetsAClearMessage) {
     const Finished finished =
         RunKcommand({"/C", "DIR/A:H/P " + missing}, start);
     EXPECT_EQ(finished.output, "Path not found - " + missing + "\n");
+    // As cmd.exe sets ERRORLEVEL.
+    EXPECT_EQ(finished.exitCode, 1);
   }
   ASSERT_EQ(symlink(Path("missing").c_str(), Path("dangling").c_str()), 0);
   EXPECT_EQ(ListedNames(RunKcommand({"/C", "DIR " + Path("dangling")}).output),
@@ -340,6 +353,7 @@ TEST_F(KcommandLinuxTest, APathThatDoesNotExistGetsAClearMessage) {
   const Finished none = RunKcommand({"/C", "DIR/A:H " + Path("none*")});
   EXPECT_EQ(none.output,
             " Directory of " + directory_ + "\n\nFile Not Found\n");
+  EXPECT_EQ(none.exitCode, 1);
 }
 
 // Into a pipe, /P pages nothing: no prompt in the output, no key read.
@@ -574,19 +588,21 @@ TEST_F(KcommandLinuxTest, AnEntryInAnUnreadableFolderMayStillBeListed) {
   ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
   Start start;
   start.asUnprivilegedUser = true;
-  const Finished named = RunKcommand({"/C", "DIR " + closed + "/inside.txt"},
-                                     start);
+  const Finished named =
+      RunKcommand({"/C", "DIR " + closed + "/inside.txt"}, start);
   if (named.exitCode == 126) GTEST_SKIP() << "cannot run as another user";
   EXPECT_EQ(named.exitCode, 0);
-  EXPECT_EQ(ListedNames(named.output),
-            std::set<std::string>{"inside.txt"}) << named.output;
+  EXPECT_EQ(ListedNames(named.output), std::set<std::string>{"inside.txt"})
+      << named.output;
   EXPECT_NE(named.output.find(" Directory of " + closed + "\n"),
             std::string::npos);
-  const Finished missing = RunKcommand({"/C", "DIR " + closed + "/none"},
-                                       start);
+  const Finished missing =
+      RunKcommand({"/C", "DIR " + closed + "/none"}, start);
   EXPECT_EQ(missing.output, "Path not found - " + closed + "/none\n");
-  EXPECT_EQ(RunKcommand({"/C", "DIR " + closed}, start).output,
-            "Access denied - " + closed + "\n");
+  EXPECT_EQ(missing.exitCode, 1);
+  const Finished denied = RunKcommand({"/C", "DIR " + closed}, start);
+  EXPECT_EQ(denied.output, "Access denied - " + closed + "\n");
+  EXPECT_EQ(denied.exitCode, 1);
   EXPECT_EQ(RunKcommand({"/C", "DIR " + closed + "/*"}, start).output,
             "Access denied - " + closed + "/*\n");
   chmod(closed.c_str(), 0755);
@@ -734,7 +750,7 @@ TEST(KcommandLinuxProgramTest, RefusalsAndUsageHaveTheirExitCodes) {
   EXPECT_EQ(RunKcommand({"DIR"}).exitCode, 2);
   const Finished bad = RunKcommand({"/C", "DEL *"});
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.output, "Bad command or file name\n");
+  EXPECT_EQ(bad.output, "Bad command or file name - DEL\n");
   EXPECT_EQ(RunKcommand({"/C", "DIR | sh"}).exitCode, 1);
   EXPECT_EQ(RunKcommand({"/C", "DIR; touch /tmp/kcommand-never"}).exitCode, 1);
   struct stat status {};

@@ -201,7 +201,8 @@ TEST_P(AttributeFilters, ListTheEntriesMarkedWithAttrib) {
   PtyTerminal terminal;
   StartWine(terminal, {Installed("kcommand.exe"), "/C",
                        std::string("DIR") + filter.switches, kFiles});
-  EXPECT_EQ(terminal.WaitForExit(), 0);
+  // As cmd.exe sets ERRORLEVEL: 1 when nothing was listed.
+  EXPECT_EQ(terminal.WaitForExit(), filter.shown.empty() ? 1 : 0);
   std::string listing = terminal.Text();
   EXPECT_TRUE(Contains(listing, " Directory of C:\\files")) << listing;
   for (const std::string& name : filter.shown) {
@@ -217,6 +218,44 @@ TEST_P(AttributeFilters, ListTheEntriesMarkedWithAttrib) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, AttributeFilters,
                          ::testing::ValuesIn(kFilters));
+
+// The line after /C as cmd.exe takes it, also as one quoted argument (Wine
+// quotes an argument with blanks), and the exit code as cmd.exe sets
+// ERRORLEVEL: 0 when DIR listed something.
+struct RunLine {
+  std::vector<std::string> arguments;  // after kcommand.exe
+  int exitCode;
+  const char* shown;
+};
+
+// clang-format off
+const RunLine kRunLines[] = {
+    {{"/C", "DIR /A:H " + kFiles}, 0, "hidden.txt"},
+    {{"/C", "DIR/A:H", kFiles}, 0, "hidden.txt"},
+    {{"/C", "DIR /A:HS " + kFiles}, 1, "File Not Found"},
+    {{"/C", "DIR C:\\nowhere"}, 1, "File Not Found"},
+    {{"/C", "DIR C:\\nowhere\\deeper"}, 1,
+     "Path not found - C:\\nowhere\\deeper"},
+    {{"/C", "COPY a b"}, 1, "Bad command or file name - COPY"},
+};
+// clang-format on
+
+void PrintTo(const RunLine& run, std::ostream* out) {
+  for (const std::string& each : run.arguments) *out << each << ' ';
+}
+
+class RunLines : public ::testing::TestWithParam<RunLine> {};
+
+TEST_P(RunLines, AreTakenAsCmdTakesThemWithItsExitCode) {
+  std::vector<std::string> command = {Installed("kcommand.exe")};
+  command.insert(command.end(), GetParam().arguments.begin(),
+                 GetParam().arguments.end());
+  std::string output;
+  EXPECT_EQ(RunWine(command, &output), GetParam().exitCode) << output;
+  EXPECT_TRUE(Contains(output, GetParam().shown)) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RunLines, ::testing::ValuesIn(kRunLines));
 
 // DIR /P fills the console window, whatever its height, then waits.
 class Paging : public ::testing::TestWithParam<int> {};

@@ -16,6 +16,7 @@ inline constexpr Conventions kDosConventions = {
     "File not found",                    // nothingFound
     nullptr,                             // quotingHint
     "Usage: KCOMMAND /C command-line",   // usageLine
+    DirExitCode::kZeroOnceRun,           // dirExitCode
 };
 
 }  // namespace shell

@@ -13,5 +13,5 @@ char tail[dos::kCommandTailRoom];
 
 extern "C" [[noreturn]] void DosMain() {
   size_t length = dos::ReadCommandTail(tail);
-  dos::Exit(uint8_t(shell::RunCommandTail(common::ByteView(tail, length))));
+  dos::Exit(uint8_t(shell::RunCommandTail(tail, length)));
 }

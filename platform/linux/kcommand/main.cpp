@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   }
   // A closed pipe on standard output is a failed write, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-  return shell::RunCommandTail(common::ByteView(tail.data(), tail.size()));
+  return shell::RunCommandTail(tail.data(), tail.size());
 }

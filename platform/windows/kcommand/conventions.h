@@ -17,6 +17,7 @@ inline constexpr Conventions kWindowsConventions = {
     "File Not Found",                    // nothingFound
     "A name with blanks goes in double quotes: DIR \"my files\"",  // quotingHint
     "Usage: kcommand /C command-line",                             // usageLine
+    DirExitCode::kOneWhenNothingListed,  // dirExitCode
 };
 
 }  // namespace shell

@@ -12,5 +12,5 @@
 int main() {
   const wchar_t* tail = platform_windows::TailOfCommandLine(GetCommandLineW());
   std::string utf8 = platform_windows::Utf8OfWide(tail, std::wcslen(tail));
-  return shell::RunCommandTail(common::ByteView(utf8.data(), utf8.size()));
+  return shell::RunCommandTail(utf8.data(), utf8.size());
 }
