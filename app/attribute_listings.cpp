@@ -33,10 +33,12 @@ constexpr Listing kListings[] = {
 
 void RunAttributeListings() {
   services::InputLine(kPrompt, searchDir, services::LineEnd::kNewLine);
+  // The folder is data for the interpreter, never commands of its own.
+  const services::Text folder = services::InterpreterArgument(searchDir);
   for (const Listing& listing : kListings) {
     services::PrintLine(listing.announcement);
     services::RunCommand(kKeyWait);
-    listCommand = services::JoinText(listing.prefix, searchDir);
+    listCommand = services::JoinText(listing.prefix, folder);
     services::RunCommand(listCommand);
   }
   services::PrintLine(kClosing);

@@ -99,6 +99,13 @@ struct EnvironmentValue {
 [[nodiscard]] EnvironmentValue FindEnvironment(const char* name);
 // The command interpreter to use when the environment names none.
 [[nodiscard]] const char* DefaultInterpreter();
+// How the interpreter takes a word of its command line as data: as it
+// stands where nothing is special in it (DOS, where COMMAND.COM has no
+// quoting; Linux, where the interpreter gets the line as one argument), or
+// in quotation marks as cmd.exe reads them, where & | < > ^ ( ) are data
+// but %...% is still expanded.
+enum class ArgumentQuoting : uint8_t { kAsItStands, kCmd };
+[[nodiscard]] ArgumentQuoting InterpreterQuoting();
 // The longest command line that RunProgram hands the interpreter after the
 // run switch: what a DOS command tail holds (common::kCommandLineLimit) on
 // DOS, more where the host's interpreter takes more.
@@ -147,9 +154,11 @@ enum class ProgramResult {
   kHeapDamaged,   // our own heap was found damaged around the run
 };
 
-// Runs `program` with the command tail `tail` and waits for its end. Gives
-// back the memory not in use for the run and takes it again afterwards.
-[[nodiscard]] ProgramResult RunProgram(const char* program, const uint8_t* tail,
+// Runs `program` with the run switch (common::kRunSwitch) and
+// `commandLine` after it, and waits for its end. Gives back the memory not
+// in use for the run and takes it again afterwards.
+[[nodiscard]] ProgramResult RunProgram(const char* program,
+                                       const uint8_t* commandLine,
                                        size_t length);
 
 // Waits about `milliseconds`, without burning a core where the host allows.

@@ -36,6 +36,13 @@ void SetColor(Optional<int> foreground, Optional<int> background,
 enum class LineEnd { kNewLine, kKeepLine };
 void InputLine(TextView prompt, Text& variable, LineEnd end);
 
+// `text` as one word of data in a command line for the interpreter: as it
+// stands, or where the interpreter quotes (cmd.exe), without the blanks
+// around it and the quotation marks typed in it (a Windows name holds none),
+// in quotation marks, with "" after each % so that no %name% is expanded.
+// Empty stays empty.
+[[nodiscard]] Text InterpreterArgument(TextView text);
+
 // Runs the command line through the command interpreter and waits for it.
 void RunCommand(TextView commandLine);
 

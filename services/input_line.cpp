@@ -24,11 +24,19 @@ class LineView {
     const Session& session = TheSession();
     // One cell past the text, for the cursor after the last character.
     MakeRoom(editor.length() + 1);
+    // The text a row at a time, then a blank over each character gone.
     static const uint8_t kBlank = 0x20;
-    for (size_t i = 0; i < drawn_ || i < editor.length(); ++i) {
-      const uint8_t* character =
-          i < editor.length() ? editor.bytes() + i : &kBlank;
-      platform::WriteCharacters(At(i), character, 1, session.attribute);
+    for (size_t i = 0; i < drawn_ || i < editor.length();) {
+      platform::CursorPosition at = At(i);
+      size_t run = 1;
+      if (i < editor.length()) {
+        run = session.columns - at.column;
+        if (run > editor.length() - i) run = editor.length() - i;
+      }
+      platform::WriteCharacters(
+          at, i < editor.length() ? editor.bytes() + i : &kBlank, run,
+          session.attribute);
+      i += run;
     }
     drawn_ = editor.length();
     platform::SetCursorPosition(At(editor.cursor()));

@@ -14,8 +14,6 @@ namespace {
 // gets no more than DOS keeps.
 using common::kCommandTailLimit;
 
-constexpr TextView kInterpreterSwitch = common::kRunSwitch;
-
 }  // namespace
 
 void StartServices() {
@@ -70,14 +68,47 @@ const char* FindInterpreter() {
 
 }  // namespace
 
+Text InterpreterArgument(TextView text) {
+  KESTROVA_SERVICE_CALL();
+  if (platform::InterpreterQuoting() ==
+      platform::ArgumentQuoting::kAsItStands) {
+    return Text(text);
+  }
+  size_t start = 0;
+  size_t end = text.length();
+  while (start < end && text[start] == common::kSpace) ++start;
+  while (end > start && text[end - 1] == common::kSpace) --end;
+  constexpr uint8_t kQuote = '"';
+  constexpr uint8_t kPercent = '%';
+  size_t length = 0;
+  for (size_t i = start; i < end; ++i) {
+    if (text[i] != kQuote) length += text[i] == kPercent ? 3 : 1;
+  }
+  if (length == 0) return Text();
+  uint8_t* quoted = nullptr;
+  Text argument = Text::OfLength(length + 2, quoted);
+  *quoted++ = kQuote;
+  for (size_t i = start; i < end; ++i) {
+    if (text[i] == kQuote) continue;
+    *quoted++ = text[i];
+    // The quotation mark after a % closes the quotes and the next opens
+    // them again, so that every %...% pair holds a name that begins with
+    // two quotation marks, which no variable has.
+    if (text[i] == kPercent) {
+      *quoted++ = kQuote;
+      *quoted++ = kQuote;
+    }
+  }
+  *quoted = kQuote;
+  return argument;
+}
+
 void RunCommand(TextView commandLine) {
   KESTROVA_SERVICE_CALL();
   if (commandLine.length() > platform::CommandLineLimit()) {
     RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   const char* program = FindInterpreter();
-  // "/C", a blank and the command line.
-  const Text tail = JoinText(kInterpreterSwitch, commandLine);
 
   TakeOverScreen();
   ShowCursor();
@@ -85,7 +116,7 @@ void RunCommand(TextView commandLine) {
   platform::SetBreakChecking(session.breakCheckingFound);
   platform::RestoreHandlers();
   platform::ProgramResult result =
-      platform::RunProgram(program, tail.bytes(), tail.length());
+      platform::RunProgram(program, commandLine.bytes(), commandLine.length());
   platform::InstallHandlers();
   platform::SetBreakChecking(false);
 

@@ -167,6 +167,7 @@ EnvironmentValue FindEnvironment(const char* name) {
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
 size_t CommandLineLimit() { return common::kCommandLineLimit; }
+ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kAsItStands; }
 
 bool GetBreakChecking() { return dos::GetBreakChecking(); }
 void SetBreakChecking(bool on) { dos::SetBreakChecking(on); }

@@ -52,12 +52,20 @@ dos::FarPointer Here(const void* address) {
   return {dos::Near(address), dos::CodeSegment()};
 }
 
-ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
+// The child's tail: the run switch, then the command line, as much as the
+// tail holds.
+ProgramResult Execute(const char* program, const uint8_t* commandLine,
+                      size_t length) {
   CommandTail childTail;
-  if (length > dos::kCommandTailRoom) length = dos::kCommandTailRoom;
-  childTail.length = uint8_t(length);
-  for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
-  childTail.bytes[length] = common::kCarriageReturn;
+  size_t at = 0;
+  for (; at < common::kRunSwitchLength; ++at) {
+    childTail.bytes[at] = uint8_t(common::kRunSwitch[at]);
+  }
+  for (size_t i = 0; i < length && at < dos::kCommandTailRoom; ++i) {
+    childTail.bytes[at++] = commandLine[i];
+  }
+  childTail.length = uint8_t(at);
+  childTail.bytes[at] = common::kCarriageReturn;
   dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
                                  Here(kBlankFcb)};
   uint16_t error = dos::Execute(program, parameters);
@@ -68,12 +76,12 @@ ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
 
 }  // namespace
 
-ProgramResult RunProgram(const char* program, const uint8_t* tail,
+ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   uint16_t paragraphsHeld = BlockParagraphs();
   if (!ResizeBlock(ImageParagraphs())) return ProgramResult::kArenaDamaged;
-  ProgramResult result = Execute(program, tail, length);
+  ProgramResult result = Execute(program, commandLine, length);
   if (!ResizeBlock(paragraphsHeld)) return ProgramResult::kArenaDamaged;
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;

@@ -76,11 +76,12 @@ void Forget(pid_t child) {
 
 }  // namespace
 
-Command MakeCommand(const char* program, const uint8_t* tail, size_t length) {
+Command MakeCommand(const char* program, const uint8_t* commandLine,
+                    size_t length) {
   Command command;
   command.words.push_back(program);
   for (std::string& word :
-       platform_vt::ArgumentWordsOf(tail, length, LocaleCharset())) {
+       platform_vt::ArgumentWordsOf(commandLine, length, LocaleCharset())) {
     command.words.push_back(std::move(word));
   }
   const platform_pc::Screen& screen = platform_pc::TheScreen();

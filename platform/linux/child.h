@@ -21,10 +21,10 @@ struct Command {
   std::vector<char*> envp;
 };
 
-// `program` with the words of `tail`, and our environment with LINES and
-// COLUMNS of the PC screen.
-[[nodiscard]] Command MakeCommand(const char* program, const uint8_t* tail,
-                                  size_t length);
+// `program` with the run switch and `commandLine` as its words, and our
+// environment with LINES and COLUMNS of the PC screen.
+[[nodiscard]] Command MakeCommand(const char* program,
+                                  const uint8_t* commandLine, size_t length);
 
 // The pseudo-terminal a child runs on: the screen's size, and the settings
 // our own terminal had before raw mode.

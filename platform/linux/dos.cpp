@@ -121,6 +121,7 @@ const char* DefaultInterpreter() {
 // The interpreter gets its command line as one argument, but the line is
 // held to what a DOS command tail keeps, as on DOS.
 size_t CommandLineLimit() { return common::kCommandLineLimit; }
+ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kAsItStands; }
 
 // Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the
 // signals that end us are always handled, so that the terminal is given

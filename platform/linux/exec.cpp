@@ -276,7 +276,7 @@ void ReportCannotStart(const char* program, const char* reason) {
 
 }  // namespace
 
-ProgramResult RunProgram(const char* program, const uint8_t* tail,
+ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   platform_linux::Flush();
   std::string path = PathOfInterpreter(program);
@@ -288,7 +288,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
     return ProgramResult::kCannotStart;
   }
   platform_linux::Command command =
-      platform_linux::MakeCommand(path.c_str(), tail, length);
+      platform_linux::MakeCommand(path.c_str(), commandLine, length);
   int error = 0;
   ProgramResult result = TheTerminal().IsOpen()
                              ? RunOnPseudoTerminal(command, error)

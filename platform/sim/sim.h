@@ -54,6 +54,9 @@ struct Machine {
   std::map<std::string, std::string> environment;
   // Longer values are too long for this machine to hand to a program.
   size_t environmentValueLimit = 127;
+  // How the interpreter takes a word as data: DOS's way, or cmd.exe's.
+  platform::ArgumentQuoting interpreterQuoting =
+      platform::ArgumentQuoting::kAsItStands;
   bool breakChecking = true;
   bool ownHandlersInstalled = false;
 

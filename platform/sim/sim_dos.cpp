@@ -36,6 +36,7 @@ EnvironmentValue FindEnvironment(const char* name) {
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
 size_t CommandLineLimit() { return common::kCommandLineLimit; }
+ArgumentQuoting InterpreterQuoting() { return machine().interpreterQuoting; }
 
 bool GetBreakChecking() { return machine().breakChecking; }
 void SetBreakChecking(bool on) { machine().breakChecking = on; }
@@ -84,11 +85,13 @@ void WriteStandardError(const uint8_t* bytes, size_t count) {
   machine().standardError.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-ProgramResult RunProgram(const char* program, const uint8_t* tail,
+ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   platform_sim::Machine& m = machine();
-  platform_sim::ChildRun run{program,
-                    std::string(reinterpret_cast<const char*>(tail), length)};
+  platform_sim::ChildRun run{
+      program,
+      common::kRunSwitch +
+          std::string(reinterpret_cast<const char*>(commandLine), length)};
   m.children.push_back(run);
   m.breakCheckingDuringChildren.push_back(m.breakChecking);
   m.ownHandlersDuringChildren.push_back(m.ownHandlersInstalled);
@@ -102,7 +105,9 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(reinterpret_cast<uintptr_t>(address));
 }
 
-void EndProcess(uint8_t exitCode) { throw platform_sim::ProcessEnded{exitCode}; }
+void EndProcess(uint8_t exitCode) {
+  throw platform_sim::ProcessEnded{exitCode};
+}
 
 void* AllocateMemory(size_t size) {
   platform_sim::Machine& m = machine();

@@ -45,16 +45,11 @@ size_t CommandTailOf(const std::vector<std::string>& arguments, uint8_t* bytes,
   return length;
 }
 
-std::vector<std::string> ArgumentWordsOf(const uint8_t* tail, size_t length,
+std::vector<std::string> ArgumentWordsOf(const uint8_t* commandLine,
+                                         size_t length,
                                          const Charset& charset) {
-  size_t blank = 0;
-  while (blank < length && tail[blank] != common::kSpace) ++blank;
-  std::vector<std::string> words = {TailInCharset(tail, blank, charset)};
-  if (blank < length) {
-    words.push_back(
-        TailInCharset(tail + blank + 1, length - blank - 1, charset));
-  }
-  return words;
+  return {std::string(common::kRunSwitch, common::kRunSwitchLength - 1),
+          TailInCharset(commandLine, length, charset)};
 }
 
 }  // namespace platform_vt

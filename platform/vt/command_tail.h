@@ -19,10 +19,11 @@ namespace platform_vt {
                                    uint8_t* bytes,
                                    const Charset& charset = Charset());
 
-// The argument words of an interpreter started with `tail` ("/C" and the
-// command line): split at the first blank into exactly two words, in the
-// charset ('?' for a glyph it lacks).
+// The argument words of an interpreter started with the run switch and
+// `commandLine`: the switch without its blank, and the line as one word, in
+// the charset ('?' for a glyph it lacks).
 [[nodiscard]] std::vector<std::string> ArgumentWordsOf(
-    const uint8_t* tail, size_t length, const Charset& charset = Charset());
+    const uint8_t* commandLine, size_t length,
+    const Charset& charset = Charset());
 
 }  // namespace platform_vt

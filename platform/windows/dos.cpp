@@ -207,6 +207,7 @@ const char* DefaultInterpreter() {
 // cmd.exe runs a command line of up to 8,191 characters; CreateProcessW
 // takes 32,767 with the program's name.
 size_t CommandLineLimit() { return kCmdCommandLineLimit; }
+ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kCmd; }
 
 // Only the setting is kept: Ctrl-C reaches us as a key with processed input
 // off, and the control handler is in force for the whole run, so that the

@@ -1,5 +1,5 @@
 // Running the command interpreter: CreateProcessW with the program, a
-// blank and the tail ("/C", a blank and the command line) exactly as given,
+// blank, the run switch and the command line exactly as given,
 // sharing the console. The child's standard handles are ours, except that
 // each one that is the console is Kestrova's screen or the keyboard, so the
 // child writes on the screen the program uses; nothing else is inherited.
@@ -37,17 +37,21 @@ class InheritedHandle {
 
 HANDLE ChildHandle(DWORD which, HANDLE console) {
   HANDLE handle = GetStdHandle(which);
-  return console != nullptr && platform_windows::IsConsole(handle) ? console : handle;
+  return console != nullptr && platform_windows::IsConsole(handle) ? console
+                                                                   : handle;
 }
 
 // The program's name, quoted when it holds a blank so that the child reads
-// its own name whole; the tail follows as it is.
-std::wstring CommandLineOf(const std::wstring& program, const uint8_t* tail,
-                           size_t length) {
+// its own name whole; the switch and the command line follow as they are.
+std::wstring CommandLineOf(const std::wstring& program,
+                           const uint8_t* commandLine, size_t length) {
   bool blank = program.find_first_of(L" \t") != std::wstring::npos;
   std::wstring line = blank ? L"\"" + program + L"\"" : program;
   return line + L" " +
-         platform_windows::WideOfCp437(tail, length, platform_windows::LineEnds::kGlyphs);
+         platform_windows::WideOfUtf8(common::kRunSwitch,
+                                      common::kRunSwitchLength) +
+         platform_windows::WideOfCp437(commandLine, length,
+                                       platform_windows::LineEnds::kGlyphs);
 }
 
 ProgramResult ResultOfError(DWORD error) {
@@ -96,11 +100,12 @@ DWORD Start(const std::wstring& program, std::wstring& commandLine,
 
 }  // namespace
 
-ProgramResult RunProgram(const char* program, const uint8_t* tail,
+ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   platform_windows::Console& console = platform_windows::TheConsole();
-  std::wstring wideProgram = platform_windows::WideOfUtf8(program, strlen(program));
-  std::wstring commandLine = CommandLineOf(wideProgram, tail, length);
+  std::wstring wideProgram =
+      platform_windows::WideOfUtf8(program, strlen(program));
+  std::wstring wideLine = CommandLineOf(wideProgram, commandLine, length);
   InheritedHandle handles[3] = {
       InheritedHandle(ChildHandle(STD_INPUT_HANDLE, console.keyboard())),
       InheritedHandle(ChildHandle(STD_OUTPUT_HANDLE, console.screen())),
@@ -109,7 +114,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
   console.UseInputModeFound();
   platform_windows::SetChildRunning(true);
   PROCESS_INFORMATION child{};
-  DWORD error = Start(wideProgram, commandLine, handles, child);
+  DWORD error = Start(wideProgram, wideLine, handles, child);
   if (error == ERROR_SUCCESS) {
     CloseHandle(child.hThread);
     WaitForSingleObject(child.hProcess, INFINITE);

@@ -9,7 +9,8 @@ const std::string kPrompt =
     "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
 
 // Typed text, then a key for each of the five key waits.
-void TypeDirectoryAndKeys(platform_sim::Machine& machine, const std::string& typed) {
+void TypeDirectoryAndKeys(platform_sim::Machine& machine,
+                          const std::string& typed) {
   machine.Type(typed + "\r");
   machine.Type("12345");
 }
@@ -24,7 +25,8 @@ class ListingsTest : public SimTest {
  protected:
   // Keeps the screen as it is just before the final clear.
   void StopBeforeTheClear() {
-    machine().interpreter = [this](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
+    machine().interpreter = [this](const platform_sim::ChildRun& run,
+                                   platform_sim::Machine& m) {
       auto result = platform_sim::PlayInterpreter(run, m);
       if (machine().children.size() == 9) screenBeforeClear_ = m.Text();
       return result;
@@ -91,6 +93,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"Longest", std::string(114, 'x')}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the interpreter is cmd.exe, the folder goes in quotation marks, so
+// that & | < > ^ ( ) are part of it, with "" after each % so that no
+// %name% between two of them is expanded; the blanks around it and typed
+// quotation marks, which no Windows name holds, are left out.
+TEST_F(ListingsTest, TheFolderIsQuotedForCmd) {
+  const struct {
+    std::string typed;
+    std::string argument;
+  } kCases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"C:\\R&D", "\"C:\\R&D\""},
+      {"  C:\\My Docs\\work ", "\"C:\\My Docs\\work\""},
+      {"\"C:\\My Docs\"", "\"C:\\My Docs\""},
+      {"C:\\a|b<c>d^e(f)", "\"C:\\a|b<c>d^e(f)\""},
+      {"C:\\%windir%", "\"C:\\%\"\"windir%\"\"\""},
+      {"\"", ""},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.typed);
+    NewMachine(80, 25);
+    machine().interpreterQuoting = platform::ArgumentQuoting::kCmd;
+    TypeDirectoryAndKeys(machine(), row.typed);
+    EXPECT_EQ(RunKestrova(" /S"), 0);
+    EXPECT_EQ(CommandLines(), ExpectedCommandLines(row.argument));
+  }
+}
+
 TEST_F(ListingsTest, RefusesADirectoryOf115CharactersAfterTheFirstKeyWait) {
   TypeDirectoryAndKeys(machine(), std::string(115, 'x'));
   machine().standardOutputIsConsole = false;  // the report goes to the output
@@ -125,9 +155,8 @@ class InterpreterFailureTest
 TEST_P(InterpreterFailureTest, EndsAtTheFirstKeyWait) {
   machine().standardOutputIsConsole = false;
   platform::ProgramResult result = GetParam().result;
-  machine().interpreter = [result](const platform_sim::ChildRun&, platform_sim::Machine&) {
-    return result;
-  };
+  machine().interpreter = [result](const platform_sim::ChildRun&,
+                                   platform_sim::Machine&) { return result; };
   TypeDirectoryAndKeys(machine(), "C:\\");
   EXPECT_EQ(RunKestrova(" /S"), 1);
   EXPECT_EQ(machine().children.size(), 1u);
@@ -164,13 +193,15 @@ TEST_F(ListingsTest, GivesBackTheBreakSettingAndHandlersWhileACommandRuns) {
 
 TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
   std::string announcementRow, cursorRow, lastRow;
-  machine().interpreter = [&](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
+  machine().interpreter = [&](const platform_sim::ChildRun& run,
+                              platform_sim::Machine& m) {
     if (m.children.size() == 3) {
       announcementRow = m.Row(23);
       cursorRow = m.Row(24);
       lastRow = m.Row(25);
     }
-    if (run.tail != "/C DIR/A:H/P C:") return platform_sim::PlayInterpreter(run, m);
+    if (run.tail != "/C DIR/A:H/P C:")
+      return platform_sim::PlayInterpreter(run, m);
     m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6,
                    0x07);
     m.screen.cursor = {24, 6};

@@ -108,23 +108,25 @@ struct Typed {
 
 const Typed kTyped[] = {
     {"nothing", "", ""},
-    {"blanks at both ends", " C:\\My Docs\\work ", " C:\\My Docs\\work "},
-    {"lower case, commas and quotes", "c:\\a,b \"q\" d", "c:\\a,b \"q\" d"},
+    // One word of data for cmd.exe: in quotation marks, without the blanks
+    // around it and the quotation marks typed, which no Windows name holds.
+    {"blanks at both ends", " C:\\My Docs\\work ", "\"C:\\My Docs\\work\""},
+    {"lower case, commas and quotes", "c:\\a,b \"q\" d", "\"c:\\a,b q d\""},
     // Past DOS's tail: the line editor's 255 characters, the rest refused.
     {"255 characters, the longest", "C:\\" + std::string(260, 'x'),
-     "C:\\" + std::string(252, 'x')},
+     "\"C:\\" + std::string(252, 'x') + "\""},
     // Backspace, then the cursor moved left and a letter put before the d.
     {"edited with Backspace and Left",
      "abX\x7f"
      "d\x1b[Dc",
-     "abcd"},
+     "\"abcd\""},
 };
 
 void PrintTo(const Typed& typed, std::ostream* out) { *out << typed.name; }
 
 class CommandLines : public ::testing::TestWithParam<Typed> {};
 
-TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
+TEST_P(CommandLines, ReachTheInterpreterAsOneWordOfData) {
   const std::string& directory = GetParam().directory;
   PtyTerminal terminal;
   const std::string record = StartRecordedSearch(terminal);
@@ -168,7 +170,7 @@ TEST(CommandLines, ADoubleByteCharacterInRedirectedInputIsTakenWhole) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
   EXPECT_EQ(GuardSays(terminal), "console as found") << terminal.Text();
   std::string recorded = ReadWhole(record);
-  EXPECT_TRUE(Contains(recorded, " /C DIR/A:H/P C:\\x\n")) << recorded;
+  EXPECT_TRUE(Contains(recorded, " /C DIR/A:H/P \"C:\\x\"\n")) << recorded;
 }
 
 // ---- kcommand.exe's attribute filters
@@ -441,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, FullConsoles,
 // Wine's own cmd.exe lists with DIR /A:H /P; standard output goes to a
 // file, which the interpreter's listings follow too, while its PAUSE waits
 // for keys on the console.
-TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
+// What a search of `typed` with Wine's cmd.exe wrote.
+std::string SearchWithWineCmd(const std::string& typed) {
   std::string output = DriveC() + "/search.txt";
   PtyTerminal terminal;
   terminal.Start({"/bin/sh", "-c",
@@ -451,18 +454,71 @@ TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
                       output + "'"},
                  WineEnvironment({}));
   // The prompt goes to the file; the typed line is read from the console.
-  ASSERT_TRUE(
+  EXPECT_TRUE(
       terminal.WaitUntil([&] { return Contains(ReadWhole(output), kPrompt); }));
-  Type(terminal, kFiles + "\r");
+  Type(terminal, typed + "\r");
   EXPECT_EQ(terminal.PressUntilExit("k"), 0);
   EXPECT_EQ(GuardSays(terminal), "console as found");
-  std::string written = ReadWhole(output);
+  return ReadWhole(output);
+}
+
+TEST(SearchMode, WineCmdListsTheHiddenFileIntoRedirectedOutput) {
+  std::string written = SearchWithWineCmd(kFiles);
   std::string hidden = Between(written, "Press a key for hidden file list...",
                                "Press a key for system file list...");
   EXPECT_TRUE(Contains(hidden, "hidden.txt")) << written;
   EXPECT_FALSE(Contains(hidden, "system.txt")) << written;
   EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
 }
+
+// The typed folder is data for cmd.exe: each of & | < > ^ ( ) % is part of
+// the name, never an operator, an escape or a variable. Wine's own DIR
+// lists a folder whose name holds % as the entry it is, not what it holds.
+struct CmdFolder {
+  std::string typed;
+  const char* shown;     // in the listings; null for none
+  const char* notShown;  // what the line run as commands would list
+  const char* notMade;   // the file it would write, in C:
+};
+
+// clang-format off
+const CmdFolder kCmdFolders[] = {
+    {"C:\\R&D", "Directory of C:\\R&D\r\n", nullptr, nullptr},
+    {"C:\\a^b", "Directory of C:\\a^b\r\n", nullptr, nullptr},
+    {"C:\\(x)", "Directory of C:\\(x)\r\n", nullptr, nullptr},
+    {"C:\\50%", " 50%\r\n", nullptr, nullptr},
+    {"C:\\%windir%", " %windir%\r\n", nullptr, nullptr},
+    {kFiles + " & echo chained> C:\\chained.txt", nullptr, nullptr,
+     "chained.txt"},
+    {kFiles + " > C:\\redirected.txt", nullptr, nullptr, "redirected.txt"},
+    {kFiles + " | echo piped> C:\\piped.txt", nullptr, nullptr, "piped.txt"},
+    {kFiles + " < C:\\files\\hidden.txt", nullptr, "plain name.txt", nullptr},
+};
+// clang-format on
+
+void PrintTo(const CmdFolder& folder, std::ostream* out) {
+  *out << folder.typed;
+}
+
+class CmdFolders : public ::testing::TestWithParam<CmdFolder> {};
+
+TEST_P(CmdFolders, AreDataForCmd) {
+  const CmdFolder& folder = GetParam();
+  const std::string written = SearchWithWineCmd(folder.typed);
+  EXPECT_TRUE(Contains(written, "Press a key to continue...\r\n")) << written;
+  if (folder.shown != nullptr) {
+    EXPECT_TRUE(Contains(written, folder.shown)) << written;
+  }
+  if (folder.notShown != nullptr) {
+    EXPECT_FALSE(Contains(written, folder.notShown)) << written;
+  }
+  if (folder.notMade != nullptr) {
+    std::ifstream made(DriveC() + "/" + folder.notMade);
+    EXPECT_FALSE(made.good()) << folder.notMade << " made; " << written;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CmdFolders, ::testing::ValuesIn(kCmdFolders));
 
 // ---- Options as GNU programs answer them
 // ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "wine_prefix.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -74,6 +75,11 @@ void WinePrefix::MakeFiles() {
   ASSERT_EQ(system(("mkdir -p '" + many + "'").c_str()), 0);
   for (int i = 0; i < kManyFiles; ++i) {
     std::ofstream(many + "/file" + std::to_string(i) + ".txt") << i;
+  }
+  for (const char* folder : kCmdFolders) {
+    std::string path = DriveC() + "/" + folder;
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    std::ofstream(path + "/in.txt") << folder;
   }
   std::string names = DriveC() + "/names";
   ASSERT_EQ(system(("mkdir -p '" + names + "'").c_str()), 0);

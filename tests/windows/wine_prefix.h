@@ -4,7 +4,8 @@
 // not from the Linux environment), and C:\files holding one entry of each
 // kind: hidden.txt (attrib +h), system.txt (+s), readonly.txt (+r),
 // "plain name.txt" and the folder sub; and C:\many, holding kManyFiles
-// files, more than a screen shows; and C:\names, holding kNames.
+// files, more than a screen shows; and C:\names, holding kNames; and the
+// kCmdFolders, each holding in.txt.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ constexpr int kManyFiles = 60;
 // lacks but would take a look-alike for (A macron, a fullwidth backslash).
 constexpr const char* kNames[] = {"\xC3\xA9-in.txt", "\xC4\x80-lacked.txt",
                                   "\xEF\xBC\xBC-lacked.txt"};
+
+// Folders whose names cmd.exe would take for operators, an escape or
+// variables.
+constexpr const char* kCmdFolders[] = {"R&D", "a^b", "(x)", "50%", "%windir%"};
 
 // Makes the prefix before the first case and removes it after the last.
 class WinePrefix : public ::testing::Environment {
