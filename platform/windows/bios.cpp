@@ -34,10 +34,18 @@ constexpr uint8_t kLightGreyOnBlack = 0x07;
 // poll loop to feel instant, long enough to use next to no processor time.
 constexpr DWORD kKeyWaitMilliseconds = 20;
 
+// A key typed and not yet read, with the console event it came as; none
+// for a control event.
+struct TypedKey {
+  Keystroke keystroke;
+  bool hasEvent;
+  INPUT_RECORD event;
+};
+
 struct Machine {
   CursorPosition cursorWithoutConsole{0, 0};
   uint16_t cursorShape = kUsualCursorShape;
-  std::deque<Keystroke> keys;
+  std::deque<TypedKey> keys;
 };
 
 Machine& machine() {
@@ -113,8 +121,9 @@ bool CopyRowsUp(uint8_t lines, Window window, uint8_t attribute) {
 // the first.
 void GatherKeys(DWORD milliseconds) {
   Keystroke control = 0;
-  while (platform_windows::TakeControlKey(control))
-    machine().keys.push_back(control);
+  while (platform_windows::TakeControlKey(control)) {
+    machine().keys.push_back({control, false, {}});
+  }
   HANDLE keyboard = console().keyboard();
   if (keyboard == nullptr) {
     Sleep(milliseconds);
@@ -132,9 +141,11 @@ void GatherKeys(DWORD milliseconds) {
       Keystroke keystroke = 0;
       if (!key.bKeyDown || !platform_windows::KeystrokeOf(key, keystroke))
         continue;
+      INPUT_RECORD once = events[i];
+      once.Event.KeyEvent.wRepeatCount = 1;
       for (WORD repeat = 0; repeat < key.wRepeatCount || repeat == 0;
            ++repeat) {
-        machine().keys.push_back(keystroke);
+        machine().keys.push_back({keystroke, true, once});
       }
     }
   }
@@ -221,13 +232,13 @@ bool PeekKeystroke(Keystroke& keystroke) {
   GatherKeys(0);
   if (machine().keys.empty()) GatherKeys(kKeyWaitMilliseconds);
   if (machine().keys.empty()) return false;
-  keystroke = machine().keys.front();
+  keystroke = machine().keys.front().keystroke;
   return true;
 }
 
 Keystroke ReadKeystroke() {
   while (machine().keys.empty()) GatherKeys(kKeyWaitMilliseconds);
-  Keystroke keystroke = machine().keys.front();
+  Keystroke keystroke = machine().keys.front().keystroke;
   machine().keys.pop_front();
   return keystroke;
 }
@@ -241,3 +252,24 @@ void DiscardTypeAhead() {
 }
 
 }  // namespace platform
+
+namespace platform_windows {
+
+// What is still in the console's input is taken first, so that the keys go
+// back in the order they were typed. A Ctrl-C or Ctrl-Break that came as a
+// control event was Kestrova's and stays so.
+void GiveBackTypeAhead() {
+  platform::GatherKeys(0);
+  std::vector<INPUT_RECORD> events;
+  for (const platform::TypedKey& key : platform::machine().keys) {
+    if (key.hasEvent) events.push_back(key.event);
+  }
+  platform::machine().keys.clear();
+  DWORD written = 0;
+  if (!events.empty() && TheConsole().keyboard() != nullptr) {
+    WriteConsoleInputW(TheConsole().keyboard(), events.data(),
+                       DWORD(events.size()), &written);
+  }
+}
+
+}  // namespace platform_windows

@@ -71,6 +71,9 @@ Console& TheConsole();
 [[nodiscard]] bool TakeControlKey(platform::Keystroke& keystroke);
 // While a child runs, control events are the child's.
 void SetChildRunning(bool running);
+// Puts the keys typed ahead and not read back into the console's input,
+// for a child to read, as they would wait in a PC's BIOS.
+void GiveBackTypeAhead();
 void InstallControlHandler();
 
 // Takes the console over, or ends the process with a message when its

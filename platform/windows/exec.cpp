@@ -111,6 +111,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
       InheritedHandle(ChildHandle(STD_OUTPUT_HANDLE, console.screen())),
       InheritedHandle(ChildHandle(STD_ERROR_HANDLE, console.screen())),
   };
+  platform_windows::GiveBackTypeAhead();
   console.UseInputModeFound();
   platform_windows::SetChildRunning(true);
   PROCESS_INFORMATION child{};

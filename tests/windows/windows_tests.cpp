@@ -349,6 +349,17 @@ TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
+// Keys typed with the folder, ahead of the interpreter, wait for it as they
+// would in a PC's BIOS: its five PAUSEs take one each.
+TEST(SearchMode, KeysTypedAheadReachTheInterpreter) {
+  PtyTerminal terminal;
+  StartGuarded(terminal, {}, {Installed("kestrova.exe"), "/S"});
+  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Text();
+  Type(terminal, kFiles + "\rabcde");
+  EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Text();
+  EXPECT_EQ(GuardSays(terminal), "console as found");
+}
+
 // ---- A console that fills: each announcement on a line of its own
 // --------------
 
