@@ -117,6 +117,12 @@ bool CopyRowsUp(uint8_t lines, Window window, uint8_t attribute) {
   return true;
 }
 
+// The bell for a key that cannot be typed. Beep sounds on Windows and
+// rings a terminal under Wine, whose console keeps a BEL written to it.
+void RingBell() {
+  if (console().present()) Beep(750, 100);
+}
+
 // Takes the key events that have arrived, waiting up to `milliseconds` for
 // the first.
 void GatherKeys(DWORD milliseconds) {
@@ -139,8 +145,16 @@ void GatherKeys(DWORD milliseconds) {
       if (events[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
       Keystroke keystroke = 0;
-      if (!key.bKeyDown || !platform_windows::KeystrokeOf(key, keystroke))
-        continue;
+      if (!key.bKeyDown) continue;
+      switch (platform_windows::KeystrokeOf(key, keystroke)) {
+        case platform_windows::KeyEvent::kKeystroke:
+          break;
+        case platform_windows::KeyEvent::kNoKey:
+          continue;
+        case platform_windows::KeyEvent::kRefused:
+          RingBell();
+          continue;
+      }
       INPUT_RECORD once = events[i];
       once.Event.KeyEvent.wRepeatCount = 1;
       for (WORD repeat = 0; repeat < key.wRepeatCount || repeat == 0;

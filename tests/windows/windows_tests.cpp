@@ -148,6 +148,50 @@ TEST_P(CommandLines, ReachTheInterpreterAsOneWordOfData) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, CommandLines, ::testing::ValuesIn(kTyped));
 
+// A character goes in as its code page 437 byte, or is refused with the
+// console's bell: one that code page 437 lacks, or one of the glyphs it
+// shows in its control slots, which must never act as a control key (the
+// heart is 03h, Ctrl-C).
+struct TypedCharacter {
+  const char* name;
+  std::string typed;  // between an 'a' and a 'b' at the prompt
+  std::string line;   // the line shown and handed on
+  bool bell;
+};
+
+const TypedCharacter kTypedCharacters[] = {
+    {"e acute, in code page 437", "\xC3\xA9", "a\xC3\xA9" "b", false},
+    {"heart, no Ctrl-C", "\xE2\x99\xA5", "ab", true},
+    {"outside code page 437", "\xE6\xBC\xA2\xE2\x82\xAC", "ab", true},
+    {"outside the first plane", "\xF0\x9F\x98\x80", "ab", true},
+};
+
+void PrintTo(const TypedCharacter& row, std::ostream* out) { *out << row.name; }
+
+class TypedCharacters : public ::testing::TestWithParam<TypedCharacter> {};
+
+TEST_P(TypedCharacters, GoInAsTheirByteOrAreRefusedWithTheBell) {
+  const TypedCharacter& row = GetParam();
+  PtyTerminal terminal;
+  const std::string record = StartRecordedSearch(terminal);
+  ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
+  size_t before = terminal.BytesReceived();
+  Type(terminal, "a" + row.typed + "b");
+  ASSERT_TRUE(terminal.WaitForText("WORK): " + row.line + " "))
+      << terminal.Text();
+  std::string drawn = terminal.Received().substr(before);
+  EXPECT_EQ(drawn.find('\a') != std::string::npos, row.bell);
+  Type(terminal, "\r");
+  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_TRUE(
+      Contains(ReadWhole(record), " /C DIR/A:H/P \"" + row.line + "\"\n"))
+      << ReadWhole(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TypedCharacters,
+                         ::testing::ValuesIn(kTypedCharacters));
+
 // Redirected input is read in the console's input code page. In a
 // double-byte one (932 here) a character is two bytes, the second of which
 // may look like ASCII: katakana so is 83h 5Ch, and 5Ch is a backslash. Code
