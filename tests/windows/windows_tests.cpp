@@ -705,5 +705,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, WaysOut, ::testing::ValuesIn(kWaysOut));
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new windows_test::WinePrefix);
+  ::testing::UnitTest::GetInstance()->listeners().Append(
+      new windows_test::EndWhatFailedCasesLeft);
   return RUN_ALL_TESTS();
 }

@@ -96,6 +96,15 @@ void WinePrefix::MakeFiles() {
       << output;
 }
 
+void EndWhatFailedCasesLeft::OnTestEnd(const ::testing::TestInfo& test) {
+  if (!test.result()->Failed()) return;
+  std::string output;
+  for (const char* step : {"--kill", "--wait", "--persistent"}) {
+    host_test::RunWithoutTerminal({kWineServer, step}, "", output,
+                                  WineEnvironment({}));
+  }
+}
+
 void WinePrefix::TearDown() {
   if (prefix.empty()) return;
   std::string output;

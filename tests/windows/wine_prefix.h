@@ -37,6 +37,14 @@ class WinePrefix : public ::testing::Environment {
   void MakeFiles();
 };
 
+// After a failed case, what it left running (a program still waiting for
+// keys) would take the keys of the cases after it: every process of the
+// prefix ends with its server, and a new server starts.
+class EndWhatFailedCasesLeft : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo& test) override;
+};
+
 // Where the prefix's drive C: is on Linux.
 [[nodiscard]] std::string DriveC();
 
