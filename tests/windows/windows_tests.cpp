@@ -441,22 +441,23 @@ struct FullConsole {
 
 constexpr const char* kBytesFree = " bytes free";
 
+// A search of C:\files whose prompt comes below a row ending with
+// `abovePrompt`: each listing ends with the bytes free.
+std::vector<Sight> SearchOfFiles(const char* abovePrompt) {
+  return {{kPrompt, abovePrompt, kFiles + "\r"},
+          {"Press a key for hidden file list...", "C:\\files", "k"},
+          {"Press a key for system file list...", kBytesFree, "k"},
+          {"Press a key for read-only file list...", kBytesFree, "k"},
+          {"Press a key for ALL files list...", kBytesFree, "k"},
+          {"Press a key to continue...", kBytesFree, "k"}};
+}
+
 // clang-format off
 const FullConsole kFullConsoles[] = {
     {"listings that pass the bottom", {},
-     {{kPrompt, "The user's own line.", "C:\\files\r"},
-      {"Press a key for hidden file list...", "C:\\files", "k"},
-      {"Press a key for system file list...", kBytesFree, "k"},
-      {"Press a key for read-only file list...", kBytesFree, "k"},
-      {"Press a key for ALL files list...", kBytesFree, "k"},
-      {"Press a key to continue...", kBytesFree, "k"}}},
+     SearchOfFiles("The user's own line.")},
     {"a start on the last row of a full console", {"FILL=30"},
-     {{kPrompt, "line 30", "C:\\files\r"},
-      {"Press a key for hidden file list...", "C:\\files", "k"},
-      {"Press a key for system file list...", kBytesFree, "k"},
-      {"Press a key for read-only file list...", kBytesFree, "k"},
-      {"Press a key for ALL files list...", kBytesFree, "k"},
-      {"Press a key to continue...", kBytesFree, "k"}}},
+     SearchOfFiles("line 30")},
     {"Ctrl-C at the interpreter's page prompt", {},
      {{kPrompt, nullptr, "C:\\many\r"},
       {"Press a key for hidden file list...", nullptr, "k"},
