@@ -16,8 +16,8 @@ namespace services {
 // nothing and reads no key.
 void StartServices();
 
-// The command tail: leading blanks skipped, up to the first CR or NUL, the
-// letters a to z upper-cased.
+// The command tail: leading blanks skipped, up to the first CR or NUL,
+// trailing blanks and tabs dropped, the letters a to z upper-cased.
 [[nodiscard]] Text CommandTail();
 
 // Mode 0: the colour text mode of the current width; nothing changes when

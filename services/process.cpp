@@ -47,6 +47,12 @@ Text CommandTail() {
          tail[end] != common::kNul) {
     ++end;
   }
+  // Interpreters leave the blank before a redirection in the tail
+  // ("KESTROVA /S > OUT"), so blanks and tabs after the text are dropped.
+  while (end > start &&
+         (tail[end - 1] == common::kSpace || tail[end - 1] == common::kTab)) {
+    --end;
+  }
   for (size_t i = start; i < end; ++i) tail[i] = common::ToUpper(tail[i]);
   return Text(TextView(tail + start, end - start));
 }

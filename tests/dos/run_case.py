@@ -21,7 +21,8 @@ import tempfile
 from dosbox import Failure, Machine, Screen, errorlevel_lines, expect
 
 PROGRAMS = ["KESTROVA.COM", "KCOMMAND.COM"]
-HELPERS = ["TYPEKEYS.COM", "SETMODE.COM", "SCREEN.COM", "DOSSTATE.COM"]
+HELPERS = ["TYPEKEYS.COM", "SETMODE.COM", "SCREEN.COM", "DOSSTATE.COM",
+           "RUNCHILD.COM"]
 
 # The fixture directory C:\DATA: name and the attributes mattrib gives it.
 #   name          attributes   kind
@@ -633,6 +634,37 @@ def child_mode_keeps_rows(machine, simulator):
         expect((end.mode, end.columns, end.rows) == (3, 80, rows),
                f"{rows} rows: mode {end.mode} on {end.columns}x{end.rows} "
                f"after the end, expected mode 3 on 80x{rows}")
+
+
+# Tails typed after KESTROVA, with the blanks that the interpreter leaves
+# before a redirection, and whether they choose search mode.
+#   tag  switch as typed  search mode
+SWITCH_TAILS = [
+    ("one", "/S ", True),
+    ("two", "/S  ", True),
+    ("word", "/S x", False),
+]
+
+
+@case
+def search_switch_blanks(machine, simulator):
+    """Blanks after the switch, as MS-DOS's COMMAND.COM leaves one before a
+    redirection ("KESTROVA /S > OUT"; RUNCHILD hands the tail on exactly,
+    where DOSBox's shell would drop them): search mode all the same; "/S x"
+    shows the title screen."""
+    machine.put("KEYS.TXT", b"C:\\DATA\r12345")
+    commands = ["set COMSPEC=C:\\KCOMMAND.COM"]
+    for tag, switch, _ in SWITCH_TAILS:
+        commands.append(f'C:\\RUNCHILD.COM C:\\KESTROVA.COM " {switch}" '
+                        f'< D:\\KEYS.TXT > D:\\{tag}.TXT')
+        commands += errorlevel_lines(tag)
+    machine.run(commands)
+    for tag, switch, search in SWITCH_TAILS:
+        output = machine.read(f"{tag}.TXT").decode("cp437")
+        expect(output.startswith(PROMPT) == search,
+               f"{switch!r}: search mode expected {search}, the run wrote "
+               f"{output[:80]!r}")
+        expect(machine.exit_code(tag) == 0, f"{switch!r}: exit code not 0")
 
 
 def fill_drive(machine, leave):
