@@ -667,6 +667,51 @@ def search_switch_blanks(machine, simulator):
         expect(machine.exit_code(tag) == 0, f"{switch!r}: exit code not 0")
 
 
+# A write fault raised in KESTROVA.COM's first write to standard output
+# (RUNCHILD /E), with the answers DOS allows in AH: what its handler
+# answers, and how the run ends. Abort, which DOS makes of a Fail that it
+# does not allow, would end the program without its handlers taken back.
+#   tag     DOS   AH allows             answer  exit code
+CRITICAL_ERRORS = [
+    ("fail", "5 0", 0x38,  # Fail, Retry, Ignore
+     "03", 1),
+    ("ignore", "5 0", 0x30,  # Retry, Ignore
+     "00", 1),
+    ("retry", "5 0", 0x10,  # Retry alone: the write goes through
+     "01", 0),
+    ("old", "3 0", 0x38,  # DOS 3.0 marks nothing and knows no Fail
+     "00", 1),
+]
+
+
+@case
+def critical_error_answers(machine, simulator):
+    """The critical-error handler answers Fail only where DOS allows it,
+    else Ignore, else Retry; a failure it saw ends the run with its report
+    (exit code 1), a retried write that goes through does not."""
+    machine.put("KEY.TXT", b"x")
+    commands = []
+    for tag, version, allowed, _, _ in CRITICAL_ERRORS:
+        commands += [f"ver set {version}",
+                     f'C:\\RUNCHILD.COM /E:{allowed:02X} C:\\KESTROVA.COM "" '
+                     f"< D:\\KEY.TXT > D:\\{tag}.TXT"]
+        commands += errorlevel_lines(tag)
+    commands += ["ver set 5 0", "copy C:\\CRITICAL.TXT D:\\ > NUL"]
+    machine.run(commands)
+    answers = machine.read("CRITICAL.TXT").decode("cp437").split("\r\n")
+    for (tag, version, allowed, answer, code), got in zip(CRITICAL_ERRORS,
+                                                          answers):
+        label = f"DOS {version}, AH={allowed:02X}h"
+        expect(got == f"ANSWER={answer}",
+               f"{label}: the handler answered {got!r}, expected {answer}")
+        expect(machine.exit_code(tag) == code,
+               f"{label}: exit code {machine.exit_code(tag)}, expected {code}")
+        if code == 0:
+            output = machine.read(f"{tag}.TXT").decode("cp437")
+            expect("Use at your own risk" in output,
+                   f"{label}: the title texts are missing: {output!r}")
+
+
 def fill_drive(machine, leave):
     """A file on C: that leaves `leave` bytes free."""
     listing = subprocess.run(["mdir", "-i", machine.image, "::"],
