@@ -61,6 +61,9 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 
 void SetBorderColor(uint8_t color);
 
+// The short beep that the BIOS teletype gives for BEL (07h).
+void RingBell();
+
 // ---- Keyboard BIOS (interrupt 16h) -----------------------------------------
 
 // A keystroke as the BIOS keeps it: scan code in the high byte, character
@@ -99,6 +102,16 @@ struct EnvironmentValue {
 [[nodiscard]] EnvironmentValue FindEnvironment(const char* name);
 // The command interpreter to use when the environment names none.
 [[nodiscard]] const char* DefaultInterpreter();
+
+// What this machine's command interpreter takes after "/C ": the longest
+// command line, and the characters that it would read as its own syntax
+// in text handed to it (NUL-terminated; empty when it takes any text as
+// data).
+struct InterpreterLine {
+  size_t commandLineLimit;
+  const char* syntaxCharacters;
+};
+[[nodiscard]] InterpreterLine InterpreterLineRules();
 
 [[nodiscard]] bool GetBreakChecking();
 void SetBreakChecking(bool on);

@@ -34,7 +34,13 @@ void SetColor(Optional<int> foreground, Optional<int> background,
               Optional<int> border);
 
 enum class LineEnd { kNewLine, kKeepLine };
-void InputLine(TextView prompt, Text& variable, LineEnd end);
+// With `commandPrefix`, the line is text that a command line carries after
+// a prefix of that many characters, and the machine's interpreter must
+// take it as data: a character that it would read as its own syntax is
+// refused with the bell, and a line too long for its command line is
+// refused with a message that says so, and asked for again.
+void InputLine(TextView prompt, Text& variable, LineEnd end,
+               Optional<size_t> commandPrefix = kAbsent);
 
 // Runs the command line through the command interpreter and waits for it.
 void RunCommand(TextView commandLine);

@@ -87,14 +87,21 @@ class KeySource {
   bool afterCarriageReturn_ = false;
 };
 
-}  // namespace
+// A line that ends with Enter, and where the cursor stands after it.
+struct TypedLine {
+  bool onRowBelow;  // the text filled its last row
+};
 
-void InputLine(TextView prompt, Text& variable, LineEnd end) {
-  KESTROVA_SERVICE_CALL();
-  PrintText(prompt);
-  TakeOverScreen();
-  ShowCursor();
-  LineEditor editor;
+// Characters that the interpreter would read as its own syntax.
+[[nodiscard]] bool IsSyntax(const char* syntaxCharacters, uint8_t character) {
+  for (const char* each = syntaxCharacters; *each != 0; ++each) {
+    if (uint8_t(*each) == character) return true;
+  }
+  return false;
+}
+
+// Edits one line after the prompt, refusing the keys in `refused`.
+TypedLine EditLine(LineEditor& editor, const char* refused) {
   LineView view;
   KeySource keys;
   LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
@@ -103,17 +110,58 @@ void InputLine(TextView prompt, Text& variable, LineEnd end) {
     if (!keys.Next(keystroke)) {
       RaiseRunTimeError(RunTimeError::kInputPastEndOfFile);
     }
+    if (!IsExtendedKey(keystroke) &&
+        IsSyntax(refused, CharacterCode(keystroke))) {
+      platform::RingBell();
+      continue;
+    }
     outcome = editor.Feed(keystroke);
     view.Draw(editor);
   }
   bool onRowBelow = view.PlaceCursorAfter(editor);
   if (outcome == LineEditor::Outcome::kBroken) RaiseBreak();
-  variable = Text(TextView(editor.bytes(), editor.length()));
-  if (!platform::StandardOutputIsConsole()) {
-    PrintText(variable);
-    if (end == LineEnd::kNewLine) PrintText("\r\n");
+  return {onRowBelow};
+}
+
+// "Too long for the command line: at most N characters", N up to 999.
+void PrintTooLong(size_t most) {
+  uint8_t digits[3];
+  size_t count = 0;
+  do {
+    digits[2 - count++] = uint8_t('0' + most % 10);
+    most /= 10;
+  } while (most != 0 && count < 3);
+  PrintText("Too long for the command line: at most ");
+  PrintText(TextView(digits + 3 - count, count));
+  PrintLine(" characters");
+}
+
+}  // namespace
+
+void InputLine(TextView prompt, Text& variable, LineEnd end,
+               Optional<size_t> commandPrefix) {
+  KESTROVA_SERVICE_CALL();
+  platform::InterpreterLine interpreter{kTextCapacity, ""};
+  if (commandPrefix.present()) {
+    interpreter = platform::InterpreterLineRules();
+    interpreter.commandLineLimit -= commandPrefix.value();
   }
-  if (end == LineEnd::kNewLine && !onRowBelow) NewLine();
+  for (;;) {
+    PrintText(prompt);
+    TakeOverScreen();
+    ShowCursor();
+    LineEditor editor;
+    TypedLine typed = EditLine(editor, interpreter.syntaxCharacters);
+    bool fits = editor.length() <= interpreter.commandLineLimit;
+    if (fits) variable = Text(TextView(editor.bytes(), editor.length()));
+    if (!platform::StandardOutputIsConsole()) {
+      PrintText(TextView(editor.bytes(), editor.length()));
+      if (end == LineEnd::kNewLine || !fits) PrintText("\r\n");
+    }
+    if ((end == LineEnd::kNewLine || !fits) && !typed.onRowBelow) NewLine();
+    if (fits) return;
+    PrintTooLong(interpreter.commandLineLimit);
+  }
 }
 
 }  // namespace services

@@ -79,7 +79,10 @@ const char* FindInterpreter() {
 
 void RunCommand(TextView commandLine) {
   KESTROVA_SERVICE_CALL();
-  if (commandLine.length() > kCommandLineLimit) {
+  // The tail below holds a DOS command line at the most.
+  size_t limit = platform::InterpreterLineRules().commandLineLimit;
+  if (commandLine.length() > limit ||
+      commandLine.length() > kCommandLineLimit) {
     RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   const char* program = FindInterpreter();

@@ -184,6 +184,12 @@ EnvironmentValue FindEnvironment(const char* name) {
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
+// COMMAND.COM has no quoting: a redirection or a pipe in typed text would
+// be its own. None of the three is ever part of a DOS name.
+InterpreterLine InterpreterLineRules() {
+  return {common::kCommandLineLimit, "<>|"};
+}
+
 bool GetBreakChecking() { return dos::GetBreakChecking(); }
 void SetBreakChecking(bool on) { dos::SetBreakChecking(on); }
 
@@ -192,7 +198,8 @@ bool StandardInputIsConsole() {
 }
 
 bool StandardOutputIsConsole() {
-  return dos::HandleIsConsole(dos::kStandardOutput, dos::kDeviceIsConsoleOutput);
+  return dos::HandleIsConsole(dos::kStandardOutput,
+                              dos::kDeviceIsConsoleOutput);
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {

@@ -118,6 +118,12 @@ const char* DefaultInterpreter() {
   return interpreter.c_str();
 }
 
+// kcommand takes the command line as one argument word, never through a
+// shell, so any text is data; the line keeps DOS's length.
+InterpreterLine InterpreterLineRules() {
+  return {common::kCommandLineLimit, ""};
+}
+
 // Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the
 // signals that end us are always handled, so that the terminal is given
 // back on every way out.

@@ -70,6 +70,9 @@ struct Machine {
 
   std::vector<ChildRun> children;
   Interpreter interpreter = PlayInterpreter;
+  // What the interpreter takes, as DOS's COMMAND.COM.
+  platform::InterpreterLine interpreterLine{common::kCommandLineLimit, "<>|"};
+  unsigned bells = 0;
   // What the break setting and our handlers were while each child ran.
   std::vector<bool> breakCheckingDuringChildren;
   std::vector<bool> ownHandlersDuringChildren;

@@ -35,6 +35,8 @@ EnvironmentValue FindEnvironment(const char* name) {
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
+InterpreterLine InterpreterLineRules() { return machine().interpreterLine; }
+
 bool GetBreakChecking() { return machine().breakChecking; }
 void SetBreakChecking(bool on) { machine().breakChecking = on; }
 

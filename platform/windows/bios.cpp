@@ -176,6 +176,8 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 // The console has no border.
 void SetBorderColor(uint8_t) {}
 
+void RingBell() { Beep(750, 100); }
+
 bool PeekKeystroke(Keystroke& keystroke) {
   GatherKeys(0);
   if (machine().keys.empty()) GatherKeys(kKeyWaitMilliseconds);

@@ -535,10 +535,11 @@ def longest_command_line(machine, simulator):
     """A directory of 114 characters makes command lines of up to 124, the
     longest handed on; the tail "/C " and 124 characters fills the PSP's
     127 bytes, so the interpreter finds it without its carriage return.
-    One of 115 characters is refused after the first key wait."""
+    One of 115 characters is refused at the prompt, which asks again,
+    before anything runs; a redirection or a pipe typed is left out."""
     longest = "C:\\" + "X" * 111
     machine.put("KEYS114.TXT", longest.encode() + b"\r")
-    machine.put("KEYS115.TXT", longest.encode() + b"Y\r")
+    machine.put("KEYS115.TXT", longest.encode() + b"Y\rC:\\DA>T|A<\r")
     machine.run(["D:", "set COMSPEC=C:\\DOSSTATE.COM",
                  "C:\\KESTROVA.COM /S < D:\\KEYS114.TXT > D:\\OUT114.TXT"] +
                 errorlevel_lines("114") +
@@ -555,15 +556,14 @@ def longest_command_line(machine, simulator):
     expect(max(len(label) for label in labels[:between]) == 127,
            "no command tail of 127 bytes was handed on")
     expect(machine.exit_code("114") == 0, "the 114-character run failed")
-    expect(labels[between + 1:] == ["/C PAUSE > NUL"],
+    expect(labels[between + 1:] == NINE_COMMANDS,
            f"after the refusal the interpreter ran {labels[between + 1:]}")
     refused = machine.read("OUT115.TXT").decode("cp437")
-    expect(re.search(r"Press a key for hidden file list\.\.\.\r\n\r\n"
-                     r"Illegal function call in module KESTROVA at address "
-                     r"[0-9A-F]{4}:[0-9A-F]{4}\r\n", refused) is not None,
-           f"the 115-character run wrote {refused!r}")
-    expect(machine.exit_code("115") == 1, "the 115-character run did not "
-                                           "end with exit code 1")
+    want = (PROMPT + longest + "Y\r\nToo long for the command line: at most "
+            "114 characters\r\n" + PROMPT + "C:\\DATA\r\n")
+    expect(refused.startswith(want), f"the 115-character run wrote {refused!r}")
+    expect(machine.exit_code("115") == 0, "the 115-character run did not "
+                                           "end with exit code 0")
 
 
 @case

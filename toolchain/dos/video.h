@@ -78,6 +78,12 @@ struct Cursor {
   CallVideo({0x0B00, color, 0, 0});
 }
 
+// int 10h AH=0Eh: the teletype writes AL on the active page (BH 0 is
+// enough for BEL, which only beeps).
+[[gnu::always_inline]] inline void TeletypeCharacter(uint8_t character) {
+  CallVideo({uint16_t(0x0E00 | character), 0, 0, 0});
+}
+
 // int 10h AX=1112h BL=0: the 8x8 font in block 0; the BIOS recomputes the
 // row count from the scan lines of the mode in force.
 [[gnu::always_inline]] inline void LoadSmallFont() {
