@@ -23,11 +23,14 @@ cmake --build "$build" -j"$(nproc)" \
   --target kestrova_com kcommand_com dos_footprint_probe >/dev/null
 
 size_of() { stat -c %s "$1"; }
-# The memory block a program needs: PSP, image, BSS and stack.
-image_of() {
-  paragraphs=$(nm "$1" | awk '$3 == "__image_paragraphs" { print $1 }')
+# The memory block a program needs (PSP, image, BSS, stack and scratch
+# objects: __image_paragraphs), or keeps while a child runs (up to the
+# stack's top: __kept_paragraphs).
+paragraphs_of() {
+  paragraphs=$(nm "$1" | awk -v name="$2" '$3 == name { print $1 }')
   echo $(( 0x$paragraphs * 16 ))
 }
+image_of() { paragraphs_of "$1" __image_paragraphs; }
 kestrova=$(size_of "$build/KESTROVA.COM")
 kcommand=$(size_of "$build/KCOMMAND.COM")
 kcommand_image=$(image_of "$build/platform/dos/kcommand/kcommand_com.elf")
@@ -36,7 +39,7 @@ echo "KCOMMAND.COM on disk:  $kcommand bytes (limit $kcommand_limit)"
 echo "KCOMMAND.COM needs to run: $kcommand_image bytes" \
   "(limit its size + $kcommand_room = $((kcommand + kcommand_room)))"
 
-image=$(image_of "$build/platform/dos/kestrova_com.elf")
+image=$(paragraphs_of "$build/platform/dos/kestrova_com.elf" __kept_paragraphs)
 echo "Program block during a command (PSP, image, heap and stack): $image bytes"
 
 work=$(mktemp -d)

@@ -87,6 +87,10 @@ class KeySource {
   bool afterCarriageReturn_ = false;
 };
 
+// Only between commands: on DOS a scratch object, which the memory kept
+// while a child runs leaves out (toolchain/dos/com.ld).
+LineEditor scratchLineEditor;
+
 // A line that ends with Enter, and where the cursor stands after it.
 struct TypedLine {
   bool onRowBelow;  // the text filled its last row
@@ -150,7 +154,8 @@ void InputLine(TextView prompt, Text& variable, LineEnd end,
     PrintText(prompt);
     TakeOverScreen();
     ShowCursor();
-    LineEditor editor;
+    LineEditor& editor = scratchLineEditor;
+    editor.Clear();
     TypedLine typed = EditLine(editor, interpreter.syntaxCharacters);
     bool fits = editor.length() <= interpreter.commandLineLimit;
     if (fits) variable = Text(TextView(editor.bytes(), editor.length()));

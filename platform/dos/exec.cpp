@@ -8,8 +8,9 @@
 #include "toolchain/dos/psp.h"
 
 extern "C" {
-// Paragraphs from the PSP to the end of the stack (toolchain/dos/com.ld).
-extern const char __image_paragraphs[];
+// Paragraphs from the PSP to the end of the stack, what a child leaves us
+// (toolchain/dos/com.ld).
+extern const char __kept_paragraphs[];
 }
 
 namespace platform {
@@ -27,7 +28,7 @@ struct CommandTail {
 };
 static_assert(sizeof(CommandTail) == 129);
 
-uint16_t ImageParagraphs() { return dos::Near(__image_paragraphs); }
+uint16_t KeptParagraphs() { return dos::Near(__kept_paragraphs); }
 
 // The size of our block now, from its memory control block.
 uint16_t BlockParagraphs() {
@@ -72,7 +73,7 @@ ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   uint16_t paragraphsHeld = BlockParagraphs();
-  if (!ResizeBlock(ImageParagraphs())) return ProgramResult::kArenaDamaged;
+  if (!ResizeBlock(KeptParagraphs())) return ProgramResult::kArenaDamaged;
   ProgramResult result = Execute(program, tail, length);
   if (!ResizeBlock(paragraphsHeld)) return ProgramResult::kArenaDamaged;
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
