@@ -157,7 +157,8 @@ enum class ProgramResult {
 };
 
 // Runs `program` with the command tail `tail` and waits for its end. Gives
-// back the memory not in use for the run and takes it again afterwards.
+// back the memory not in use for the run and takes it again afterwards;
+// `tail` is copied before, so it may lie in memory given back.
 [[nodiscard]] ProgramResult RunProgram(const char* program, const uint8_t* tail,
                                        size_t length);
 

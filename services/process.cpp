@@ -17,6 +17,11 @@ using common::kCommandTailLimit;
 
 constexpr TextView kInterpreterSwitch = common::kRunSwitch;
 
+// "/C", a blank and the command line: 127 bytes at the most. Only until
+// the platform has taken it: on DOS a scratch object, which the memory
+// kept while a child runs leaves out (toolchain/dos/com.ld).
+uint8_t scratchCommandTail[platform::kCommandTailCapacity];
+
 }  // namespace
 
 void StartServices() {
@@ -86,8 +91,7 @@ void RunCommand(TextView commandLine) {
     RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   const char* program = FindInterpreter();
-  // "/C", a blank and the command line: 127 bytes at the most.
-  uint8_t tail[platform::kCommandTailCapacity];
+  uint8_t* tail = scratchCommandTail;
   size_t length = 0;
   for (size_t i = 0; i < kInterpreterSwitch.length(); ++i) {
     tail[length++] = kInterpreterSwitch[i];

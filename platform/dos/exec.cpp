@@ -53,12 +53,16 @@ dos::FarPointer Here(const void* address) {
   return {dos::Near(address), dos::CodeSegment()};
 }
 
-ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
-  CommandTail childTail;
+// The child's tail is made before the block shrinks: the caller's copy may
+// lie in memory that the run gives back.
+void MakeTail(CommandTail& childTail, const uint8_t* tail, size_t length) {
   if (length > dos::kCommandTailRoom) length = dos::kCommandTailRoom;
   childTail.length = uint8_t(length);
   for (size_t i = 0; i < length; ++i) childTail.bytes[i] = tail[i];
   childTail.bytes[length] = common::kCarriageReturn;
+}
+
+ProgramResult Execute(const char* program, const CommandTail& childTail) {
   dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
                                  Here(kBlankFcb)};
   uint16_t error = dos::Execute(program, parameters);
@@ -72,9 +76,11 @@ ProgramResult Execute(const char* program, const uint8_t* tail, size_t length) {
 ProgramResult RunProgram(const char* program, const uint8_t* tail,
                          size_t length) {
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
+  CommandTail childTail;
+  MakeTail(childTail, tail, length);
   uint16_t paragraphsHeld = BlockParagraphs();
   if (!ResizeBlock(KeptParagraphs())) return ProgramResult::kArenaDamaged;
-  ProgramResult result = Execute(program, tail, length);
+  ProgramResult result = Execute(program, childTail);
   if (!ResizeBlock(paragraphsHeld)) return ProgramResult::kArenaDamaged;
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;

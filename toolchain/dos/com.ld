@@ -7,7 +7,7 @@ ENTRY(_start)
 /* The stack lives in the image, so that shrinking the memory block to the
    image around EXEC never cuts it off. 1,280 bytes unless the program's
    link sets KESTROVA_STACK_SIZE (KESTROVA.COM: its search run goes about
-   550 bytes deep, bench/dos_footprint.sh measures it); what is left is for
+   430 bytes deep, bench/dos_footprint.sh measures it); what is left is for
    BIOS and hardware interrupts that borrow it. */
 STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
 
