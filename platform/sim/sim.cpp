@@ -106,6 +106,6 @@ void GatherKeys(KeyWait wait) {
 
 namespace platform {
 
-void RingBell() { ++sim::TheMachine().bells; }
+void RingBell() { ++platform_sim::TheMachine().bells; }
 
 }  // namespace platform

@@ -9,7 +9,8 @@ const std::string kPrompt =
     "Enter full directory name to search (i.e. C:\\MYDOCS\\WORK): ";
 
 // Typed text, then a key for each of the five key waits.
-void TypeDirectoryAndKeys(platform_sim::Machine& machine, const std::string& typed) {
+void TypeDirectoryAndKeys(platform_sim::Machine& machine,
+                          const std::string& typed) {
   machine.Type(typed + "\r");
   machine.Type("12345");
 }
@@ -24,7 +25,8 @@ class ListingsTest : public SimTest {
  protected:
   // Keeps the screen as it is just before the final clear.
   void StopBeforeTheClear() {
-    machine().interpreter = [this](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
+    machine().interpreter = [this](const platform_sim::ChildRun& run,
+                                   platform_sim::Machine& m) {
       auto result = platform_sim::PlayInterpreter(run, m);
       if (machine().children.size() == 9) screenBeforeClear_ = m.Text();
       return result;
@@ -106,7 +108,7 @@ TEST_F(ListingsTest, RefusesADirectoryTooLongForTheCommandLineAtThePrompt) {
                         {30, 20, false},
                         {30, 21, true}};
   for (const Case& each : cases) {
-    sim::Machine& m = NewMachine(80, 25);
+    platform_sim::Machine& m = NewMachine(80, 25);
     m.interpreterLine.commandLineLimit = each.limit;
     m.standardOutputIsConsole = false;
     m.Type(std::string(each.typed, 'x') + "\r");
@@ -159,7 +161,7 @@ TEST_F(ListingsTest, RefusesTheInterpretersSyntaxCharactersWithTheBell) {
       {"", "C:\\A>B|C<D", "C:\\A>B|C<D", 0},
   };
   for (const Case& each : cases) {
-    sim::Machine& m = NewMachine(80, 25);
+    platform_sim::Machine& m = NewMachine(80, 25);
     m.interpreterLine.syntaxCharacters = each.syntax;
     TypeDirectoryAndKeys(m, each.typed);
     EXPECT_EQ(RunKestrova(" /S"), 0) << each.typed;
@@ -188,9 +190,8 @@ class InterpreterFailureTest
 TEST_P(InterpreterFailureTest, EndsAtTheFirstKeyWait) {
   machine().standardOutputIsConsole = false;
   platform::ProgramResult result = GetParam().result;
-  machine().interpreter = [result](const platform_sim::ChildRun&, platform_sim::Machine&) {
-    return result;
-  };
+  machine().interpreter = [result](const platform_sim::ChildRun&,
+                                   platform_sim::Machine&) { return result; };
   TypeDirectoryAndKeys(machine(), "C:\\");
   EXPECT_EQ(RunKestrova(" /S"), 1);
   EXPECT_EQ(machine().children.size(), 1u);
@@ -227,13 +228,15 @@ TEST_F(ListingsTest, GivesBackTheBreakSettingAndHandlersWhileACommandRuns) {
 
 TEST_F(ListingsTest, ContinuesInTheTextViewAfterAListingThatEndsOnTheLastRow) {
   std::string announcementRow, cursorRow, lastRow;
-  machine().interpreter = [&](const platform_sim::ChildRun& run, platform_sim::Machine& m) {
+  machine().interpreter = [&](const platform_sim::ChildRun& run,
+                              platform_sim::Machine& m) {
     if (m.children.size() == 3) {
       announcementRow = m.Row(23);
       cursorRow = m.Row(24);
       lastRow = m.Row(25);
     }
-    if (run.tail != "/C DIR/A:H/P C:") return platform_sim::PlayInterpreter(run, m);
+    if (run.tail != "/C DIR/A:H/P C:")
+      return platform_sim::PlayInterpreter(run, m);
     m.screen.Write({24, 0}, reinterpret_cast<const uint8_t*>("status"), 6,
                    0x07);
     m.screen.cursor = {24, 6};

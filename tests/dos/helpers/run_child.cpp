@@ -144,7 +144,7 @@ void WriteAnswer() {
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  char tail[dos::kCommandTailLimit + 1];
+  char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   char program[128];
   unsigned position = CopyWord(tail, 0, program);
