@@ -1,9 +1,8 @@
 // kestrova.exe and kcommand.exe under Wine, on a pseudo-terminal read back
 // through libvterm. Wine's console draws its screen buffer on the
 // terminal, starting from a blank screen with the cursor at the top left.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -145,20 +144,23 @@ TEST_P(CommandLines, ReachTheInterpreterExactlyAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, CommandLines, ::testing::ValuesIn(kTyped));
 
-TEST(CommandLines, OneCharacterTooManyIsRefusedAfterTheFirstKeyWait) {
+// The command line is DOS's of 124 characters here too, for now: one
+// character too many is refused at the prompt, which asks again.
+TEST(CommandLines, OneCharacterTooManyIsRefusedAtThePrompt) {
   PtyTerminal terminal;
   const std::string record = StartRecordedSearch(terminal);
   ASSERT_TRUE(terminal.WaitForText("Enter full")) << terminal.Text();
   Type(terminal, "C:\\" + std::string(112, 'x') + "\r");
-  ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
+  ASSERT_TRUE(terminal.WaitForText(
+      "Too long for the command line: at most 114 characters"))
       << terminal.Text();
-  EXPECT_TRUE(Contains(terminal.Text(),
-                       "Illegal function call in module "
-                       "KESTROVA at address "));
-  // The wait discards keys typed before it begins.
-  EXPECT_EQ(terminal.PressUntilExit("x"), 1);
-  EXPECT_EQ(GuardSays(terminal), "console as found, text added");
-  EXPECT_EQ(ReadWhole(record), Installed("recorder.exe") + " /C PAUSE > NUL\n");
+  Type(terminal, "C:\\\r");
+  ASSERT_TRUE(terminal.WaitForText("console ")) << terminal.Text();
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  EXPECT_EQ(GuardSays(terminal), "console as found");
+  EXPECT_TRUE(Contains(ReadWhole(record),
+                       Installed("recorder.exe") + " /C DIR/A:H/P C:\\\n"))
+      << ReadWhole(record);
 }
 
 // Redirected input is read in the console's input code page. In a

@@ -20,6 +20,7 @@
 // current directory. The exit code is the program's, 255 when it could
 // not start.
 #include "common/ascii.h"
+#include "tests/dos/helpers/child.h"
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
@@ -33,7 +34,6 @@ extern "C" {
 [[gnu::used]] uint8_t injectAnswer = 0xFF;
 // A device header whose attribute word (offset 4) says block device.
 [[gnu::used]] uint8_t blockDeviceHeader[18];
-extern const char __image_paragraphs[];
 void DosHook();
 }
 
@@ -85,46 +85,17 @@ constexpr uint8_t kDosVector = 0x21;
   return uint8_t(upper <= '9' ? upper - '0' : upper - 'A' + 10);
 }
 
-// The name (first word from `position`) as a string in `word`.
-unsigned CopyWord(const char* tail, unsigned position, char* word) {
-  while (tail[position] == ' ') ++position;
-  unsigned length = 0;
-  while (tail[position] != 0 && tail[position] != ' ') {
-    word[length++] = tail[position++];
-  }
-  word[length] = 0;
-  return position;
-}
-
 // The program's exit code, or 255 when it could not start.
 [[nodiscard]] uint8_t Run(const char* program, const char* quoted) {
-  // Give back what we do not use, so that the child has room.
-  (void)dos::ResizeMemory(
-      dos::CodeSegment(),
-      uint16_t(reinterpret_cast<uintptr_t>(__image_paragraphs)));
-  static uint8_t childTail[128];
   while (*quoted == ' ') ++quoted;
   if (*quoted == '"') ++quoted;
-  uint8_t length = 0;
-  while (quoted[length] != 0 && quoted[length] != '"' && length < 126) {
-    childTail[1 + length] = uint8_t(quoted[length]);
-    ++length;
-  }
-  childTail[0] = length;
-  childTail[1 + length] = common::kCarriageReturn;
-  uint16_t segment = dos::CodeSegment();
-  dos::ExecParameters block = {
-      0,
-      {dos::Near(childTail), segment},
-      {dos::kPspFirstFcb, segment},
-      {dos::kPspSecondFcb, segment},
-  };
   oldDosHandler = dos::GetVector(kDosVector);
-  dos::SetVector(kDosVector,
-                 {dos::Near(reinterpret_cast<const void*>(&DosHook)), segment});
-  uint16_t error = dos::Execute(program, block);
+  dos::SetVector(
+      kDosVector,
+      {dos::Near(reinterpret_cast<const void*>(&DosHook)), dos::CodeSegment()});
+  uint8_t exitCode = helpers::RunProgram(program, quoted, '"');
   dos::SetVector(kDosVector, oldDosHandler);
-  return error != 0 ? 255 : dos::ChildExitCode();
+  return exitCode;
 }
 
 void WriteAnswer() {
@@ -147,11 +118,11 @@ extern "C" [[noreturn]] void DosMain() {
   char tail[dos::kCommandTailRoom + 1];
   tail[dos::ReadCommandTail(tail)] = 0;
   char program[128];
-  unsigned position = CopyWord(tail, 0, program);
+  unsigned position = helpers::CopyWord(tail, 0, program);
   bool inject = program[0] == '/' && common::ToUpper(program[1]) == 'E';
   if (inject) {
     injectAllowed = uint8_t(HexDigit(program[3]) << 4 | HexDigit(program[4]));
-    position = CopyWord(tail, position, program);
+    position = helpers::CopyWord(tail, position, program);
   }
   injectArmed = inject;
   uint8_t exitCode = Run(program, tail + position);
