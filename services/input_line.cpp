@@ -91,11 +91,6 @@ class KeySource {
 // while a child runs leaves out (toolchain/dos/com.ld).
 LineEditor scratchLineEditor;
 
-// A line that ends with Enter, and where the cursor stands after it.
-struct TypedLine {
-  bool onRowBelow;  // the text filled its last row
-};
-
 // Characters that the interpreter would read as its own syntax.
 [[nodiscard]] bool IsSyntax(const char* syntaxCharacters, uint8_t character) {
   for (const char* each = syntaxCharacters; *each != 0; ++each) {
@@ -104,8 +99,10 @@ struct TypedLine {
   return false;
 }
 
-// Edits one line after the prompt, refusing the keys in `refused`.
-TypedLine EditLine(LineEditor& editor, const char* refused) {
+// Edits one line after the prompt, refusing the keys in `refused`, until
+// Enter; true when the cursor then stands on the row below the text,
+// because the text filled its last row.
+bool EditLine(LineEditor& editor, const char* refused) {
   LineView view;
   KeySource keys;
   LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
@@ -124,7 +121,7 @@ TypedLine EditLine(LineEditor& editor, const char* refused) {
   }
   bool onRowBelow = view.PlaceCursorAfter(editor);
   if (outcome == LineEditor::Outcome::kBroken) RaiseBreak();
-  return {onRowBelow};
+  return onRowBelow;
 }
 
 // "Too long for the command line: at most N characters", N up to 999.
@@ -148,7 +145,9 @@ void InputLine(TextView prompt, Text& variable, LineEnd end,
   platform::InterpreterLine interpreter{kTextCapacity, ""};
   if (commandPrefix.present()) {
     interpreter = platform::InterpreterLineRules();
-    interpreter.commandLineLimit -= commandPrefix.value();
+    size_t prefix = commandPrefix.value();
+    size_t& limit = interpreter.commandLineLimit;
+    limit = limit > prefix ? limit - prefix : 0;
   }
   for (;;) {
     PrintText(prompt);
@@ -156,14 +155,14 @@ void InputLine(TextView prompt, Text& variable, LineEnd end,
     ShowCursor();
     LineEditor& editor = scratchLineEditor;
     editor.Clear();
-    TypedLine typed = EditLine(editor, interpreter.syntaxCharacters);
+    bool onRowBelow = EditLine(editor, interpreter.syntaxCharacters);
     bool fits = editor.length() <= interpreter.commandLineLimit;
     if (fits) variable = Text(TextView(editor.bytes(), editor.length()));
     if (!platform::StandardOutputIsConsole()) {
       PrintText(TextView(editor.bytes(), editor.length()));
       if (end == LineEnd::kNewLine || !fits) PrintText("\r\n");
     }
-    if ((end == LineEnd::kNewLine || !fits) && !typed.onRowBelow) NewLine();
+    if ((end == LineEnd::kNewLine || !fits) && !onRowBelow) NewLine();
     if (fits) return;
     PrintTooLong(interpreter.commandLineLimit);
   }
