@@ -22,7 +22,7 @@ namespace {
 
 // The DOS that the services see: new enough for everything they use.
 constexpr DosVersion kReportedVersion{common::kReportedDosMajor,
-                                      common::kReportedDosMinor};
+                                       common::kReportedDosMinor};
 using common::kCommandTailLimit;
 
 // DOS critical-error codes for the failures of a Windows handle.
@@ -73,8 +73,8 @@ UINT InputCodePage() {
 WriteResult WriteOut(DWORD which, const uint8_t* bytes, size_t count,
                      DeviceStatus& status) {
   status = {};
-  std::wstring wide = platform_windows::WideOfCp437(
-      bytes, count, platform_windows::LineEnds::kKept);
+  std::wstring wide =
+      platform_windows::WideOfCp437(bytes, count, platform_windows::LineEnds::kKept);
   std::string text = platform_windows::BytesInCodePage(wide, OutputCodePage());
   if (platform_windows::WriteAll(GetStdHandle(which), text))
     return WriteResult::kWritten;
@@ -166,8 +166,7 @@ DosVersion GetDosVersion() { return kReportedVersion; }
 
 size_t GetCommandTail(uint8_t* bytes) {
   size_t length = 0;
-  for (const wchar_t* each =
-           platform_windows::TailOfCommandLine(GetCommandLineW());
+  for (const wchar_t* each = platform_windows::TailOfCommandLine(GetCommandLineW());
        *each != 0 && length < kCommandTailLimit; ++each) {
     // A character outside the first plane is two halves and one '?'.
     if (*each >= 0xDC00 && *each <= 0xDFFF) continue;

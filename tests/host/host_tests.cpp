@@ -215,8 +215,7 @@ TEST(WaysOut, SignalWhileTheInterpreterRunsEndsItToo) {
   std::string interpreter = directory.path() + "/interpreter";
   ASSERT_EQ(symlink(BuiltProgram("kcommand").c_str(), interpreter.c_str()), 0);
   PtyTerminal terminal;
-  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter},
-                          directory.path() + "\r"));
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + interpreter}, directory.path() + "\r"));
   ASSERT_TRUE(terminal.WaitForText(kListings[0].announcement));
   ASSERT_TRUE(terminal.WaitUntil([&] { return Running(interpreter); }));
   kill(terminal.pid(), SIGTERM);
@@ -263,8 +262,7 @@ class CannotStart : public ::testing::TestWithParam<Unstartable> {};
 
 TEST_P(CannotStart, ReportsIllegalFunctionCallAfterTheFirstAnnouncement) {
   PtyTerminal terminal;
-  ASSERT_TRUE(
-      StartSearch(terminal, {"COMSPEC=" + GetParam().comspec}, "somewhere\r"));
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC=" + GetParam().comspec}, "somewhere\r"));
   ASSERT_TRUE(terminal.WaitForText("Hit any key to return to system"))
       << terminal.Text();
   std::string screen = terminal.Text();
@@ -546,7 +544,8 @@ TEST(StandardHandles, ClosedOnesFailAsClosedAndNeverHang) {
   for (const Case& each : cases) {
     PtyTerminal terminal;
     terminal.Start({"/bin/sh", "-c",
-                    std::string("exec \"$0\" /S ") + each.closing, Kestrova()},
+                    std::string("exec \"$0\" /S ") + each.closing,
+                    Kestrova()},
                    {"COMSPEC=/bin/true"});
     terminal.Type("somewhere\r");
     EXPECT_EQ(terminal.WaitForExit(), 1) << each.closing << terminal.Text();
@@ -563,22 +562,13 @@ TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
     bool searchMode;
   };
   const Case cases[] = {
-      {{"/S"}, true},
-      {{"/s"}, true},
-      {{"", "/S"}, true},
-      {{" /S"}, true},
-      {{"/S", "x"}, false},
-      {{"\t/S"}, false},
+      {{"/S"}, true},      {{"/s"}, true},          {{"", "/S"}, true},
+      {{" /S"}, true},     {{"/S", "x"}, false},    {{"\t/S"}, false},
       {{"/ S"}, false},
       // Blanks and tabs after the switch, as a redirection leaves them.
-      {{"/S "}, true},
-      {{"/S  "}, true},
-      {{"/S\t"}, true},
-      {{"/S", ""}, true},
-      {{"/S x"}, false},
-      {{"-S"}, false},
-      {{"\xC3\xA9/S"}, false},
-      {{}, false},
+      {{"/S "}, true},     {{"/S  "}, true},        {{"/S\t"}, true},
+      {{"/S", ""}, true},  {{"/S x"}, false},
+      {{"-S"}, false},     {{"\xC3\xA9/S"}, false}, {{}, false},
       {{"/S\rx"}, false},  // a CR in an argument does not end the tail
   };
   for (const Case& each : cases) {
