@@ -29,10 +29,20 @@ constexpr Listing kListings[] = {
 };
 // clang-format on
 
+// The typed directory must fit the command line after the longest prefix.
+constexpr size_t LongestPrefix() {
+  size_t longest = 0;
+  for (const Listing& listing : kListings) {
+    if (listing.prefix.length() > longest) longest = listing.prefix.length();
+  }
+  return longest;
+}
+
 }  // namespace
 
 void RunAttributeListings() {
-  services::InputLine(kPrompt, searchDir, services::LineEnd::kNewLine);
+  services::InputLine(kPrompt, searchDir, services::LineEnd::kNewLine,
+                      LongestPrefix());
   // The folder is data for the interpreter, never commands of its own.
   const services::Text folder = services::InterpreterArgument(searchDir);
   for (const Listing& listing : kListings) {

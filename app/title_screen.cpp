@@ -10,36 +10,42 @@ namespace {
 using services::kAbsent;
 using services::TextView;
 
-// Title box, 22 bytes a line, drawn from column 28 of row 7.
-constexpr TextView kTitleTop =
-    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xBF";
-constexpr TextView kTitleBlank = "\xB3                    \xB3";
-constexpr TextView kTitleName = "\xB3    Kestrova        \xB3";
-constexpr TextView kTitleWhat = "\xB3 Hidden File Viewer \xB3";
-// The credit line and the notice carry the version of the build.
-constexpr TextView kTitleCredit = "\xB3" KESTROVA_CREDIT_TEXT "\xB3";
-static_assert(kTitleCredit.length() == 22);
-constexpr TextView kTitleHint = "\xB3/S to Conduct Search\xB3";
-constexpr TextView kTitleBottom =
-    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xD9";
-
-constexpr TextView kTitleBox[] = {
-    kTitleTop,    kTitleBlank, kTitleName,  kTitleWhat,   kTitleBlank,
-    kTitleCredit, kTitleHint,  kTitleBlank, kTitleBottom,
+// A line of a box: its two ends, and between them a text as wide as the
+// box or, without one, the fill character all along. Drawn from a table,
+// so that the long runs of box characters are not stored whole.
+struct BoxLine {
+  uint8_t left;
+  uint8_t fill;
+  uint8_t right;
+  const char* inside;  // the box's width, or null
 };
 
-// Prompt box, 37 bytes a line, drawn from column 22 of row 18.
-constexpr TextView kPromptBox[] = {
-    "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xBB",
-    "\xBA     Press any key to continue     \xBA",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xBC",
+// Title box, 20 characters inside, drawn from column 28 of row 7.
+constexpr size_t kTitleInside = 20;
+constexpr char kCredit[] = KESTROVA_CREDIT_TEXT;
+static_assert(sizeof kCredit - 1 == kTitleInside);
+// clang-format off
+constexpr BoxLine kTitleBox[] = {
+    //  left  fill  right  inside
+    {0xDA, 0xC4, 0xBF, nullptr},
+    {0xB3, ' ',  0xB3, nullptr},
+    {0xB3, ' ',  0xB3, "    Kestrova        "},
+    {0xB3, ' ',  0xB3, " Hidden File Viewer "},
+    {0xB3, ' ',  0xB3, nullptr},
+    {0xB3, ' ',  0xB3, kCredit},
+    {0xB3, ' ',  0xB3, "/S to Conduct Search"},
+    {0xB3, ' ',  0xB3, nullptr},
+    {0xC0, 0xC4, 0xD9, nullptr},
 };
+
+// Prompt box, 35 characters inside, drawn from column 22 of row 18.
+constexpr size_t kPromptInside = 35;
+constexpr BoxLine kPromptBox[] = {
+    {0xC9, 0xCD, 0xBB, nullptr},
+    {0xBA, ' ',  0xBA, "     Press any key to continue     "},
+    {0xC8, 0xCD, 0xBC, nullptr},
+};
+// clang-format on
 
 // The notice at the top left: 10, 3 and 26 characters on row 1, 20 on row 2.
 constexpr TextView kNoticeName = "Kestrova v";
@@ -48,13 +54,26 @@ static_assert(kNoticeVersion.length() == 3);
 constexpr TextView kNoticePurpose = " - shows hidden DOS files.";
 constexpr TextView kNoticeWarning = "Use at your own risk";
 
-// Prints the lines of a box one under another, each from `column`.
 template <size_t N>
-void DrawBox(const TextView (&lines)[N], int row, int column) {
+constexpr size_t CountOf(const BoxLine (&)[N]) {
+  return N;
+}
+
+// Prints the lines of a box one under another, each from `column`.
+void DrawBox(const BoxLine* lines, size_t count, size_t inside, int row,
+             int column) {
   services::Locate(row, column);
-  for (size_t i = 0; i < N; ++i) {
-    services::PrintLine(lines[i]);
-    if (i + 1 < N) services::Locate(kAbsent, column);
+  uint8_t text[2 + kPromptInside];
+  for (size_t i = 0; i < count; ++i) {
+    const BoxLine& line = lines[i];
+    text[0] = line.left;
+    for (size_t j = 0; j < inside; ++j) {
+      text[1 + j] =
+          line.inside != nullptr ? uint8_t(line.inside[j]) : line.fill;
+    }
+    text[1 + inside] = line.right;
+    services::PrintLine(TextView(text, inside + 2));
+    if (i + 1 < count) services::Locate(kAbsent, column);
   }
 }
 
@@ -63,8 +82,8 @@ void DrawBox(const TextView (&lines)[N], int row, int column) {
 void ShowTitleScreen() {
   services::SetScreenMode(0);
   services::ClearScreen();
-  DrawBox(kTitleBox, 7, 28);
-  DrawBox(kPromptBox, 18, 22);
+  DrawBox(kTitleBox, CountOf(kTitleBox), kTitleInside, 7, 28);
+  DrawBox(kPromptBox, CountOf(kPromptBox), kPromptInside, 18, 22);
   services::Locate(1, 1);
   services::PrintText(kNoticeName);
   services::PrintText(kNoticeVersion);

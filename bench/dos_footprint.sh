@@ -12,10 +12,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-dos}
-disk_limit=9216
-memory_limit=12288
-kcommand_limit=11264
-kcommand_room=4096  # what KCOMMAND.COM may need beyond its file
+disk_limit=8192
+memory_limit=10240
+kcommand_limit=8192
+kcommand_memory_limit=11264  # what KCOMMAND.COM may need to run
 reference=11208  # DOS's own ATTRIB.EXE
 
 cmake -S "$root" -B "$build" >/dev/null
@@ -23,20 +23,23 @@ cmake --build "$build" -j"$(nproc)" \
   --target kestrova_com kcommand_com dos_footprint_probe >/dev/null
 
 size_of() { stat -c %s "$1"; }
-# The memory block a program needs: PSP, image, BSS and stack.
-image_of() {
-  paragraphs=$(nm "$1" | awk '$3 == "__image_paragraphs" { print $1 }')
+# The memory block a program needs (PSP, image, BSS, stack and scratch
+# objects: __image_paragraphs), or keeps while a child runs (up to the
+# stack's top: __kept_paragraphs).
+paragraphs_of() {
+  paragraphs=$(nm "$1" | awk -v name="$2" '$3 == name { print $1 }')
   echo $(( 0x$paragraphs * 16 ))
 }
+image_of() { paragraphs_of "$1" __image_paragraphs; }
 kestrova=$(size_of "$build/KESTROVA.COM")
 kcommand=$(size_of "$build/KCOMMAND.COM")
 kcommand_image=$(image_of "$build/platform/dos/kcommand/kcommand_com.elf")
 echo "KESTROVA.COM on disk:  $kestrova bytes (limit $disk_limit, ATTRIB.EXE $reference)"
 echo "KCOMMAND.COM on disk:  $kcommand bytes (limit $kcommand_limit)"
 echo "KCOMMAND.COM needs to run: $kcommand_image bytes" \
-  "(limit its size + $kcommand_room = $((kcommand + kcommand_room)))"
+  "(limit $kcommand_memory_limit)"
 
-image=$(image_of "$build/platform/dos/kestrova_com.elf")
+image=$(paragraphs_of "$build/platform/dos/kestrova_com.elf" __kept_paragraphs)
 echo "Program block during a command (PSP, image, heap and stack): $image bytes"
 
 work=$(mktemp -d)
@@ -66,4 +69,4 @@ held=$(grep -i '^footprint total' "$work/FOOT.TXT" | tr -dc '0-9\n' | sort -n | 
 echo "Memory held while a command runs: $held bytes (limit $memory_limit)"
 [ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ] &&
   [ "$kcommand" -le "$kcommand_limit" ] &&
-  [ "$kcommand_image" -le $((kcommand + kcommand_room)) ]
+  [ "$kcommand_image" -le "$kcommand_memory_limit" ]

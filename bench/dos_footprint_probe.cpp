@@ -12,7 +12,7 @@
 #include "toolchain/dos/start.h"
 
 extern "C" {
-// Set by toolchain/dos/com.ld, the same for every program.
+// Set by toolchain/dos/com.ld, with KESTROVA.COM's stack size.
 extern const char __stack_bottom[];
 extern const char __stack_top[];
 }

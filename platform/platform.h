@@ -61,6 +61,9 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 
 void SetBorderColor(uint8_t color);
 
+// The short beep that the BIOS teletype gives for BEL (07h).
+void RingBell();
+
 // ---- Keyboard BIOS (interrupt 16h) -----------------------------------------
 
 // A keystroke as the BIOS keeps it: scan code in the high byte, character
@@ -100,16 +103,23 @@ struct EnvironmentValue {
 // The command interpreter to use when the environment names none.
 [[nodiscard]] const char* DefaultInterpreter();
 // How the interpreter takes a word of its command line as data: as it
-// stands where nothing is special in it (DOS, where COMMAND.COM has no
-// quoting; Linux, where the interpreter gets the line as one argument), or
-// in quotation marks as cmd.exe reads them, where & | < > ^ ( ) are data
-// but %...% is still expanded.
+// stands (DOS, where COMMAND.COM has no quoting; Linux, where the
+// interpreter gets the line as one argument), or in quotation marks as
+// cmd.exe reads them, where & | < > ^ ( ) are data but %...% is still
+// expanded.
 enum class ArgumentQuoting : uint8_t { kAsItStands, kCmd };
-[[nodiscard]] ArgumentQuoting InterpreterQuoting();
-// The longest command line that RunProgram hands the interpreter after the
-// run switch: what a DOS command tail holds (common::kCommandLineLimit) on
-// DOS, more where the host's interpreter takes more.
-[[nodiscard]] size_t CommandLineLimit();
+
+// What this machine's command interpreter takes after "/C ": the longest
+// command line (what a DOS command tail holds, common::kCommandLineLimit,
+// on DOS; more where the host's interpreter takes more), the characters
+// that it would read as its own syntax in text handed to it (NUL-terminated;
+// empty when it takes any text as data), and how a word goes in as data.
+struct InterpreterLine {
+  size_t commandLineLimit;
+  const char* syntaxCharacters;
+  ArgumentQuoting quoting;
+};
+[[nodiscard]] InterpreterLine InterpreterLineRules();
 
 [[nodiscard]] bool GetBreakChecking();
 void SetBreakChecking(bool on);
@@ -156,7 +166,8 @@ enum class ProgramResult {
 
 // Runs `program` with the run switch (common::kRunSwitch) and
 // `commandLine` after it, and waits for its end. Gives back the memory not
-// in use for the run and takes it again afterwards.
+// in use for the run and takes it again afterwards; `commandLine` is copied
+// before, so it may lie in memory given back.
 [[nodiscard]] ProgramResult RunProgram(const char* program,
                                        const uint8_t* commandLine,
                                        size_t length);

@@ -16,8 +16,8 @@ namespace services {
 // nothing and reads no key.
 void StartServices();
 
-// The command tail: leading blanks skipped, up to the first CR or NUL, the
-// letters a to z upper-cased.
+// The command tail: leading blanks skipped, up to the first CR or NUL,
+// trailing blanks and tabs dropped, the letters a to z upper-cased.
 [[nodiscard]] Text CommandTail();
 
 // Mode 0: the colour text mode of the current width; nothing changes when
@@ -34,7 +34,13 @@ void SetColor(Optional<int> foreground, Optional<int> background,
               Optional<int> border);
 
 enum class LineEnd { kNewLine, kKeepLine };
-void InputLine(TextView prompt, Text& variable, LineEnd end);
+// With `commandPrefix`, the line is text that a command line carries after
+// a prefix of that many characters, and the machine's interpreter must
+// take it as data: a character that it would read as its own syntax is
+// refused with the bell, and a line too long for its command line is
+// refused with a message that says so, and asked for again.
+void InputLine(TextView prompt, Text& variable, LineEnd end,
+               Optional<size_t> commandPrefix = kAbsent);
 
 // `text` as one word of data in a command line for the interpreter: as it
 // stands, or where the interpreter quotes (cmd.exe), without the blanks

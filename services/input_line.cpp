@@ -95,14 +95,22 @@ class KeySource {
   bool afterCarriageReturn_ = false;
 };
 
-}  // namespace
+// Only between commands: on DOS a scratch object, which the memory kept
+// while a child runs leaves out (toolchain/dos/com.ld).
+LineEditor scratchLineEditor;
 
-void InputLine(TextView prompt, Text& variable, LineEnd end) {
-  KESTROVA_SERVICE_CALL();
-  PrintText(prompt);
-  TakeOverScreen();
-  ShowCursor();
-  LineEditor editor;
+// Characters that the interpreter would read as its own syntax.
+[[nodiscard]] bool IsSyntax(const char* syntaxCharacters, uint8_t character) {
+  for (const char* each = syntaxCharacters; *each != 0; ++each) {
+    if (uint8_t(*each) == character) return true;
+  }
+  return false;
+}
+
+// Edits one line after the prompt, refusing the keys in `refused`, until
+// Enter; true when the cursor then stands on the row below the text,
+// because the text filled its last row.
+bool EditLine(LineEditor& editor, const char* refused) {
   LineView view;
   KeySource keys;
   LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
@@ -111,17 +119,61 @@ void InputLine(TextView prompt, Text& variable, LineEnd end) {
     if (!keys.Next(keystroke)) {
       RaiseRunTimeError(RunTimeError::kInputPastEndOfFile);
     }
+    if (!IsExtendedKey(keystroke) &&
+        IsSyntax(refused, CharacterCode(keystroke))) {
+      platform::RingBell();
+      continue;
+    }
     outcome = editor.Feed(keystroke);
     view.Draw(editor);
   }
   bool onRowBelow = view.PlaceCursorAfter(editor);
   if (outcome == LineEditor::Outcome::kBroken) RaiseBreak();
-  variable = Text(TextView(editor.bytes(), editor.length()));
-  if (!platform::StandardOutputIsConsole()) {
-    PrintText(variable);
-    if (end == LineEnd::kNewLine) PrintText("\r\n");
+  return onRowBelow;
+}
+
+// "Too long for the command line: at most N characters", N up to 999.
+void PrintTooLong(size_t most) {
+  uint8_t digits[3];
+  size_t count = 0;
+  do {
+    digits[2 - count++] = uint8_t('0' + most % 10);
+    most /= 10;
+  } while (most != 0 && count < 3);
+  PrintText("Too long for the command line: at most ");
+  PrintText(TextView(digits + 3 - count, count));
+  PrintLine(" characters");
+}
+
+}  // namespace
+
+void InputLine(TextView prompt, Text& variable, LineEnd end,
+               Optional<size_t> commandPrefix) {
+  KESTROVA_SERVICE_CALL();
+  platform::InterpreterLine interpreter{kTextCapacity, ""};
+  if (commandPrefix.present()) {
+    interpreter = platform::InterpreterLineRules();
+    size_t prefix = commandPrefix.value();
+    size_t& limit = interpreter.commandLineLimit;
+    limit = limit > prefix ? limit - prefix : 0;
   }
-  if (end == LineEnd::kNewLine && !onRowBelow) NewLine();
+  for (;;) {
+    PrintText(prompt);
+    TakeOverScreen();
+    ShowCursor();
+    LineEditor& editor = scratchLineEditor;
+    editor.Clear();
+    bool onRowBelow = EditLine(editor, interpreter.syntaxCharacters);
+    bool fits = editor.length() <= interpreter.commandLineLimit;
+    if (fits) variable = Text(TextView(editor.bytes(), editor.length()));
+    if (!platform::StandardOutputIsConsole()) {
+      PrintText(TextView(editor.bytes(), editor.length()));
+      if (end == LineEnd::kNewLine || !fits) PrintText("\r\n");
+    }
+    if ((end == LineEnd::kNewLine || !fits) && !onRowBelow) NewLine();
+    if (fits) return;
+    PrintTooLong(interpreter.commandLineLimit);
+  }
 }
 
 }  // namespace services

@@ -20,6 +20,9 @@ class LineEditor {
   // Esc edit.
   Outcome Feed(platform::Keystroke keystroke);
 
+  // Empty again, for the next line.
+  void Clear() { length_ = cursor_ = 0; }
+
   [[nodiscard]] const uint8_t* bytes() const { return bytes_; }
   [[nodiscard]] size_t length() const { return length_; }
   [[nodiscard]] size_t cursor() const { return cursor_; }

@@ -44,6 +44,12 @@ Text CommandTail() {
          tail[end] != common::kNul) {
     ++end;
   }
+  // Interpreters leave the blank before a redirection in the tail
+  // ("KESTROVA /S > OUT"), so blanks and tabs after the text are dropped.
+  while (end > start &&
+         (tail[end - 1] == common::kSpace || tail[end - 1] == common::kTab)) {
+    --end;
+  }
   for (size_t i = start; i < end; ++i) tail[i] = common::ToUpper(tail[i]);
   return Text(TextView(tail + start, end - start));
 }
@@ -70,7 +76,7 @@ const char* FindInterpreter() {
 
 Text InterpreterArgument(TextView text) {
   KESTROVA_SERVICE_CALL();
-  if (platform::InterpreterQuoting() ==
+  if (platform::InterpreterLineRules().quoting ==
       platform::ArgumentQuoting::kAsItStands) {
     return Text(text);
   }
@@ -105,7 +111,8 @@ Text InterpreterArgument(TextView text) {
 
 void RunCommand(TextView commandLine) {
   KESTROVA_SERVICE_CALL();
-  if (commandLine.length() > platform::CommandLineLimit()) {
+  if (commandLine.length() >
+      platform::InterpreterLineRules().commandLineLimit) {
     RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
   }
   const char* program = FindInterpreter();

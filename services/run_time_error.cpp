@@ -6,23 +6,31 @@ namespace services {
 
 namespace {
 
-// The texts, in the order of RunTimeError.
-constexpr TextView kErrorTexts[] = {
-    "Illegal function call",   // IllegalFunctionCall
-    "Out of memory",           // OutOfMemory
-    "Input past end of file",  // InputPastEndOfFile
-    "Permission denied",       // PermissionDenied
-    "Device unavailable",      // DeviceUnavailable
-    "Out of paper",            // OutOfPaper
-    "Device fault",            // DeviceFault
-    "Disk not ready",          // DiskNotReady
-    "Disk-media error",        // DiskMediaError
-    "Device timeout",          // DeviceTimeout
-    "Device I/O error",        // DeviceIoError
-    "Disk full",               // DiskFull
-};
-static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) ==
-              size_t(RunTimeError::kDiskFull) + 1);
+// The texts, in the order of RunTimeError, one after another, each ended
+// by a NUL: a table of views would cost eight bytes a text on DOS.
+constexpr char kErrorTexts[] =
+    "Illegal function call\0"   // IllegalFunctionCall
+    "Out of memory\0"           // OutOfMemory
+    "Input past end of file\0"  // InputPastEndOfFile
+    "Permission denied\0"       // PermissionDenied
+    "Device unavailable\0"      // DeviceUnavailable
+    "Out of paper\0"            // OutOfPaper
+    "Device fault\0"            // DeviceFault
+    "Disk not ready\0"          // DiskNotReady
+    "Disk-media error\0"        // DiskMediaError
+    "Device timeout\0"          // DeviceTimeout
+    "Device I/O error\0"        // DeviceIoError
+    "Disk full";                 // DiskFull
+
+// One text for every error: as many NULs between them as errors after the
+// first.
+constexpr size_t CountNuls(const char* text, size_t length) {
+  size_t count = 0;
+  for (size_t i = 0; i < length; ++i) count += text[i] == 0 ? 1 : 0;
+  return count;
+}
+static_assert(CountNuls(kErrorTexts, sizeof kErrorTexts - 1) ==
+              size_t(RunTimeError::kDiskFull));
 
 // DOS critical-error codes (low byte of DI in the handler).
 //   code  meaning                         run-time error
@@ -88,7 +96,12 @@ void WriteHex(uint16_t value) {
 }  // namespace
 
 TextView RunTimeErrorText(RunTimeError error) {
-  return kErrorTexts[size_t(error)];
+  const char* text = kErrorTexts;
+  for (uint8_t skipped = 0; skipped < uint8_t(error); ++skipped) {
+    while (*text++ != 0) {
+    }
+  }
+  return TextView::OfString(text);
 }
 
 RunTimeError ErrorForCriticalError(const platform::DeviceStatus& status) {

@@ -136,18 +136,27 @@ void ClearScreen() {
   platform::SetCursorPosition({0, 0});
 }
 
+namespace {
+
+// A row or column counted from 1, within 1 to `count`, as counted from 0;
+// outside that range "Illegal function call".
+uint8_t FromOne(int value, uint8_t count) {
+  if (unsigned(value) - 1u >= count) {
+    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
+  }
+  return uint8_t(value - 1);
+}
+
+}  // namespace
+
 void Locate(Optional<int> row, Optional<int> column) {
   KESTROVA_SERVICE_CALL();
   TakeOverScreen();
   const Session& session = TheSession();
-  if ((row.present() && (row.value() < 1 || row.value() > session.rows)) ||
-      (column.present() &&
-       (column.value() < 1 || column.value() > session.columns))) {
-    RaiseRunTimeError(RunTimeError::kIllegalFunctionCall);
-  }
   platform::CursorPosition cursor = platform::GetCursorPosition();
-  if (row.present()) cursor.row = uint8_t(row.value() - 1);
-  if (column.present()) cursor.column = uint8_t(column.value() - 1);
+  if (row.present()) cursor.row = FromOne(row.value(), session.rows);
+  if (column.present())
+    cursor.column = FromOne(column.value(), session.columns);
   platform::SetCursorPosition(cursor);
 }
 

@@ -19,8 +19,9 @@ struct Session {
   uint8_t columns = 80;
   uint8_t rows = 25;
   // Just after the logic's call of the service that is running, for the
-  // run-time error report; null between services.
+  // run-time error report; services entered and not yet left.
   const void* caller = nullptr;
+  uint8_t servicesEntered = 0;
   // Standard output failed, so reports go to standard error.
   bool reportToStandardError = false;
 };
@@ -32,18 +33,13 @@ Session& TheSession();
 // that a report points just after the logic's call however deep it failed.
 class ServiceCall {
  public:
-  explicit ServiceCall(const void* caller)
-      : outermost_(TheSession().caller == nullptr) {
-    if (outermost_) TheSession().caller = caller;
+  explicit ServiceCall(const void* caller) {
+    Session& session = TheSession();
+    if (session.servicesEntered++ == 0) session.caller = caller;
   }
-  ~ServiceCall() {
-    if (outermost_) TheSession().caller = nullptr;
-  }
+  ~ServiceCall() { --TheSession().servicesEntered; }
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
-
- private:
-  bool outermost_;
 };
 
 // At the start of every service that the logic calls. A macro, because the

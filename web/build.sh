@@ -23,7 +23,11 @@ fi
 emulators="$npm_dir/node_modules/emulators"
 version=$(node -p "require('$emulators/package.json').version")
 
-rm -rf "$out"
+# OUT_DIR is also CMake's build folder of web/ (its cmake_install.cmake is
+# what "cmake --install" reads): only the page's own files go.
+rm -rf "$out/emulators" "$out/licences"
+rm -f "$out/index.html" "$out/kestrova.js" "$out/style.css" \
+  "$out/kestrova.img"
 mkdir -p "$out/emulators" "$out/licences"
 cp "$source/index.html" "$source/kestrova.js" "$source/style.css" "$out/"
 # Only the plain DOSBox build is used; its script fetches the .wasm beside it.

@@ -2,6 +2,7 @@
 // text video memory.
 #include "platform/dos/bios.h"
 
+#include "common/ascii.h"
 #include "platform/platform.h"
 #include "toolchain/dos/keyboard.h"
 #include "toolchain/dos/memory.h"
@@ -95,6 +96,8 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 }
 
 void SetBorderColor(uint8_t color) { dos::SetBorderColor(color); }
+
+void RingBell() { dos::TeletypeCharacter(common::kBell); }
 
 bool PeekKeystroke(Keystroke& keystroke) {
   return dos::PeekKey(dos::HasEnhancedKeyboard(), keystroke);

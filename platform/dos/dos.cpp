@@ -18,9 +18,9 @@ extern "C" {
 [[gnu::used]] volatile uint8_t kestrova_critical_failed;
 [[gnu::used]] volatile uint8_t kestrova_critical_code;
 [[gnu::used]] volatile uint8_t kestrova_critical_character_device;
-// AL for DOS: 3 (fail the call) on DOS 3.1 and later, else 0 (ignore),
-// since older DOS knows no "fail".
-[[gnu::used]] volatile uint8_t kestrova_critical_answer;
+// Set on DOS 3.10 and later, which marks in AH the answers it allows;
+// older DOS knows no Fail and takes Ignore.
+[[gnu::used]] volatile uint8_t kestrova_critical_answers_marked;
 void kestrova_break_handler();
 void kestrova_critical_error_handler();
 }
@@ -50,7 +50,25 @@ kestrova_critical_error_handler:
     jz .Lanswer
     movb $1, %cs:kestrova_critical_character_device
 .Lanswer:
-    movb %cs:kestrova_critical_answer, %al
+    # AL: Fail (3) where AH bit 3 allows it, else Ignore (0) where bit 5
+    # does, else Retry (1) where bit 4 does; DOS would turn a Fail it does
+    # not allow into Abort, which ends the program behind our back. A
+    # retried call may still succeed, so no failure is recorded for it.
+    movb $0, %al
+    cmpb $0, %cs:kestrova_critical_answers_marked
+    je .Ldone
+    movb $3, %al
+    testb $0x08, %ah
+    jnz .Ldone
+    movb $0, %al
+    testb $0x20, %ah
+    jnz .Ldone
+    movb $3, %al
+    testb $0x10, %ah
+    jz .Ldone
+    movb $1, %al
+    movb $0, %cs:kestrova_critical_failed
+.Ldone:
     popw %bx
     popw %ds
     iret
@@ -95,8 +113,8 @@ void SetVectors(const dos::FarPointer* handlers) {
   }
 }
 
-// DOS answers "fail" from 3.10 on.
-bool DosKnowsFail() {
+// DOS knows Fail, and marks the answers it allows, from 3.10 on.
+bool DosMarksAnswers() {
   DosVersion version = GetDosVersion();
   return version.major > 3 || (version.major == 3 && version.minor >= 10);
 }
@@ -166,8 +184,11 @@ EnvironmentValue FindEnvironment(const char* name) {
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
-size_t CommandLineLimit() { return common::kCommandLineLimit; }
-ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kAsItStands; }
+// COMMAND.COM has no quoting: a redirection or a pipe in typed text would
+// be its own. None of the three is ever part of a DOS name.
+InterpreterLine InterpreterLineRules() {
+  return {common::kCommandLineLimit, "<>|", ArgumentQuoting::kAsItStands};
+}
 
 bool GetBreakChecking() { return dos::GetBreakChecking(); }
 void SetBreakChecking(bool on) { dos::SetBreakChecking(on); }
@@ -177,7 +198,8 @@ bool StandardInputIsConsole() {
 }
 
 bool StandardOutputIsConsole() {
-  return dos::HandleIsConsole(dos::kStandardOutput, dos::kDeviceIsConsoleOutput);
+  return dos::HandleIsConsole(dos::kStandardOutput,
+                              dos::kDeviceIsConsoleOutput);
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
@@ -246,7 +268,7 @@ void InstallHandlers() {
       vectorsOurs[i] = {dos::Near(reinterpret_cast<const void*>(kHandlers[i])),
                         dos::CodeSegment()};
     }
-    kestrova_critical_answer = DosKnowsFail() ? 3 : 0;
+    kestrova_critical_answers_marked = DosMarksAnswers();
     vectorsSaved = true;
   }
   SetVectors(vectorsOurs);

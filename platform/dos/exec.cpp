@@ -8,8 +8,9 @@
 #include "toolchain/dos/psp.h"
 
 extern "C" {
-// Paragraphs from the PSP to the end of the stack (toolchain/dos/com.ld).
-extern const char __image_paragraphs[];
+// Paragraphs from the PSP to the end of the stack, what a child leaves us
+// (toolchain/dos/com.ld).
+extern const char __kept_paragraphs[];
 }
 
 namespace platform {
@@ -27,7 +28,7 @@ struct CommandTail {
 };
 static_assert(sizeof(CommandTail) == 129);
 
-uint16_t ImageParagraphs() { return dos::Near(__image_paragraphs); }
+uint16_t KeptParagraphs() { return dos::Near(__kept_paragraphs); }
 
 // The size of our block now, from its memory control block.
 uint16_t BlockParagraphs() {
@@ -52,11 +53,11 @@ dos::FarPointer Here(const void* address) {
   return {dos::Near(address), dos::CodeSegment()};
 }
 
-// The child's tail: the run switch, then the command line, as much as the
-// tail holds.
-ProgramResult Execute(const char* program, const uint8_t* commandLine,
-                      size_t length) {
-  CommandTail childTail;
+// The child's tail, the run switch and then as much of the command line as
+// it holds, is made before the block shrinks: the caller's copy may lie in
+// memory that the run gives back.
+void MakeTail(CommandTail& childTail, const uint8_t* commandLine,
+              size_t length) {
   size_t at = 0;
   for (; at < common::kRunSwitchLength; ++at) {
     childTail.bytes[at] = uint8_t(common::kRunSwitch[at]);
@@ -66,6 +67,9 @@ ProgramResult Execute(const char* program, const uint8_t* commandLine,
   }
   childTail.length = uint8_t(at);
   childTail.bytes[at] = common::kCarriageReturn;
+}
+
+ProgramResult Execute(const char* program, const CommandTail& childTail) {
   dos::ExecParameters parameters{0, Here(&childTail), Here(kBlankFcb),
                                  Here(kBlankFcb)};
   uint16_t error = dos::Execute(program, parameters);
@@ -79,9 +83,11 @@ ProgramResult Execute(const char* program, const uint8_t* commandLine,
 ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
+  CommandTail childTail;
+  MakeTail(childTail, commandLine, length);
   uint16_t paragraphsHeld = BlockParagraphs();
-  if (!ResizeBlock(ImageParagraphs())) return ProgramResult::kArenaDamaged;
-  ProgramResult result = Execute(program, commandLine, length);
+  if (!ResizeBlock(KeptParagraphs())) return ProgramResult::kArenaDamaged;
+  ProgramResult result = Execute(program, childTail);
   if (!ResizeBlock(paragraphsHeld)) return ProgramResult::kArenaDamaged;
   if (!HeapIsIntact()) return ProgramResult::kHeapDamaged;
   return result;

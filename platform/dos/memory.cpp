@@ -1,5 +1,5 @@
 // A small heap inside the program's own segment, for the texts of the
-// logic: a few of at most 255 + 10 bytes and one of 126.
+// logic: a few of at most 124 bytes and one of 126.
 //
 // Blocks lie end to end over a static arena; each starts with a header
 // whose magic word tells a free block from a used one, so a walk from the

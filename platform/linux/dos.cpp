@@ -118,10 +118,11 @@ const char* DefaultInterpreter() {
   return interpreter.c_str();
 }
 
-// The interpreter gets its command line as one argument, but the line is
-// held to what a DOS command tail keeps, as on DOS.
-size_t CommandLineLimit() { return common::kCommandLineLimit; }
-ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kAsItStands; }
+// kcommand takes the command line as one argument word, never through a
+// shell, so any text is data; the line keeps DOS's length.
+InterpreterLine InterpreterLineRules() {
+  return {common::kCommandLineLimit, "", ArgumentQuoting::kAsItStands};
+}
 
 // Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the
 // signals that end us are always handled, so that the terminal is given

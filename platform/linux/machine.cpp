@@ -241,3 +241,13 @@ void GatherKeys(KeyWait wait) {
 }
 
 }  // namespace platform_pc
+
+namespace platform {
+
+void RingBell() {
+  if (platform_linux::TheTerminal().IsOpen()) {
+    platform_linux::TheTerminal().Write("\a");
+  }
+}
+
+}  // namespace platform

@@ -103,3 +103,9 @@ void GatherKeys(KeyWait wait) {
 }
 
 }  // namespace platform_pc
+
+namespace platform {
+
+void RingBell() { ++platform_sim::TheMachine().bells; }
+
+}  // namespace platform

@@ -54,9 +54,6 @@ struct Machine {
   std::map<std::string, std::string> environment;
   // Longer values are too long for this machine to hand to a program.
   size_t environmentValueLimit = 127;
-  // How the interpreter takes a word as data: DOS's way, or cmd.exe's.
-  platform::ArgumentQuoting interpreterQuoting =
-      platform::ArgumentQuoting::kAsItStands;
   bool breakChecking = true;
   bool ownHandlersInstalled = false;
 
@@ -73,6 +70,10 @@ struct Machine {
 
   std::vector<ChildRun> children;
   Interpreter interpreter = PlayInterpreter;
+  // What the interpreter takes, as DOS's COMMAND.COM.
+  platform::InterpreterLine interpreterLine{
+      common::kCommandLineLimit, "<>|", platform::ArgumentQuoting::kAsItStands};
+  unsigned bells = 0;
   // What the break setting and our handlers were while each child ran.
   std::vector<bool> breakCheckingDuringChildren;
   std::vector<bool> ownHandlersDuringChildren;

@@ -35,8 +35,7 @@ EnvironmentValue FindEnvironment(const char* name) {
 
 const char* DefaultInterpreter() { return "\\COMMAND.COM"; }
 
-size_t CommandLineLimit() { return common::kCommandLineLimit; }
-ArgumentQuoting InterpreterQuoting() { return machine().interpreterQuoting; }
+InterpreterLine InterpreterLineRules() { return machine().interpreterLine; }
 
 bool GetBreakChecking() { return machine().breakChecking; }
 void SetBreakChecking(bool on) { machine().breakChecking = on; }

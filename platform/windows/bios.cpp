@@ -117,12 +117,6 @@ bool CopyRowsUp(uint8_t lines, Window window, uint8_t attribute) {
   return true;
 }
 
-// The bell for a key that cannot be typed. Beep sounds on Windows and
-// rings a terminal under Wine, whose console keeps a BEL written to it.
-void RingBell() {
-  if (console().present()) Beep(750, 100);
-}
-
 // Takes the key events that have arrived, waiting up to `milliseconds` for
 // the first.
 void GatherKeys(DWORD milliseconds) {
@@ -241,6 +235,10 @@ void WriteCharacters(CursorPosition position, const uint8_t* characters,
 
 // The console has no border.
 void SetBorderColor(uint8_t) {}
+
+// Beep sounds on Windows and rings a terminal under Wine, whose console
+// keeps a BEL written to it.
+void RingBell() { Beep(750, 100); }
 
 bool PeekKeystroke(Keystroke& keystroke) {
   GatherKeys(0);

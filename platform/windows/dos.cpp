@@ -192,6 +192,13 @@ EnvironmentValue FindEnvironment(const char* name) {
   return {EnvironmentValue::kFound, value.c_str()};
 }
 
+// cmd.exe runs a command line of up to 8,191 characters (CreateProcessW
+// takes 32,767 with the program's name), and takes text in quotation marks
+// as data.
+InterpreterLine InterpreterLineRules() {
+  return {kCmdCommandLineLimit, "", ArgumentQuoting::kCmd};
+}
+
 const char* DefaultInterpreter() {
   static std::string interpreter = [] {
     wchar_t root[MAX_PATH];
@@ -203,11 +210,6 @@ const char* DefaultInterpreter() {
   }();
   return interpreter.c_str();
 }
-
-// cmd.exe runs a command line of up to 8,191 characters; CreateProcessW
-// takes 32,767 with the program's name.
-size_t CommandLineLimit() { return kCmdCommandLineLimit; }
-ArgumentQuoting InterpreterQuoting() { return ArgumentQuoting::kCmd; }
 
 // Only the setting is kept: Ctrl-C reaches us as a key with processed input
 // off, and the control handler is in force for the whole run, so that the

@@ -21,7 +21,8 @@ import tempfile
 from dosbox import Failure, Machine, Screen, errorlevel_lines, expect
 
 PROGRAMS = ["KESTROVA.COM", "KCOMMAND.COM"]
-HELPERS = ["TYPEKEYS.COM", "SETMODE.COM", "SCREEN.COM", "DOSSTATE.COM"]
+HELPERS = ["TYPEKEYS.COM", "SETMODE.COM", "SCREEN.COM", "DOSSTATE.COM",
+           "RUNCHILD.COM"]
 
 # The fixture directory C:\DATA: name and the attributes mattrib gives it.
 #   name          attributes   kind
@@ -534,10 +535,11 @@ def longest_command_line(machine, simulator):
     """A directory of 114 characters makes command lines of up to 124, the
     longest handed on; the tail "/C " and 124 characters fills the PSP's
     127 bytes, so the interpreter finds it without its carriage return.
-    One of 115 characters is refused after the first key wait."""
+    One of 115 characters is refused at the prompt, which asks again,
+    before anything runs; a redirection or a pipe typed is left out."""
     longest = "C:\\" + "X" * 111
     machine.put("KEYS114.TXT", longest.encode() + b"\r")
-    machine.put("KEYS115.TXT", longest.encode() + b"Y\r")
+    machine.put("KEYS115.TXT", longest.encode() + b"Y\rC:\\DA>T|A<\r")
     machine.run(["D:", "set COMSPEC=C:\\DOSSTATE.COM",
                  "C:\\KESTROVA.COM /S < D:\\KEYS114.TXT > D:\\OUT114.TXT"] +
                 errorlevel_lines("114") +
@@ -554,15 +556,14 @@ def longest_command_line(machine, simulator):
     expect(max(len(label) for label in labels[:between]) == 127,
            "no command tail of 127 bytes was handed on")
     expect(machine.exit_code("114") == 0, "the 114-character run failed")
-    expect(labels[between + 1:] == ["/C PAUSE > NUL"],
+    expect(labels[between + 1:] == NINE_COMMANDS,
            f"after the refusal the interpreter ran {labels[between + 1:]}")
     refused = machine.read("OUT115.TXT").decode("cp437")
-    expect(re.search(r"Press a key for hidden file list\.\.\.\r\n\r\n"
-                     r"Illegal function call in module KESTROVA at address "
-                     r"[0-9A-F]{4}:[0-9A-F]{4}\r\n", refused) is not None,
-           f"the 115-character run wrote {refused!r}")
-    expect(machine.exit_code("115") == 1, "the 115-character run did not "
-                                           "end with exit code 1")
+    want = (PROMPT + longest + "Y\r\nToo long for the command line: at most "
+            "114 characters\r\n" + PROMPT + "C:\\DATA\r\n")
+    expect(refused.startswith(want), f"the 115-character run wrote {refused!r}")
+    expect(machine.exit_code("115") == 0, "the 115-character run did not "
+                                           "end with exit code 0")
 
 
 @case
@@ -633,6 +634,82 @@ def child_mode_keeps_rows(machine, simulator):
         expect((end.mode, end.columns, end.rows) == (3, 80, rows),
                f"{rows} rows: mode {end.mode} on {end.columns}x{end.rows} "
                f"after the end, expected mode 3 on 80x{rows}")
+
+
+# Tails typed after KESTROVA, with the blanks that the interpreter leaves
+# before a redirection, and whether they choose search mode.
+#   tag  switch as typed  search mode
+SWITCH_TAILS = [
+    ("one", "/S ", True),
+    ("two", "/S  ", True),
+    ("word", "/S x", False),
+]
+
+
+@case
+def search_switch_blanks(machine, simulator):
+    """Blanks after the switch, as MS-DOS's COMMAND.COM leaves one before a
+    redirection ("KESTROVA /S > OUT"; RUNCHILD hands the tail on exactly,
+    where DOSBox's shell would drop them): search mode all the same; "/S x"
+    shows the title screen."""
+    machine.put("KEYS.TXT", b"C:\\DATA\r12345")
+    commands = ["set COMSPEC=C:\\KCOMMAND.COM"]
+    for tag, switch, _ in SWITCH_TAILS:
+        commands.append(f'C:\\RUNCHILD.COM C:\\KESTROVA.COM " {switch}" '
+                        f'< D:\\KEYS.TXT > D:\\{tag}.TXT')
+        commands += errorlevel_lines(tag)
+    machine.run(commands)
+    for tag, switch, search in SWITCH_TAILS:
+        output = machine.read(f"{tag}.TXT").decode("cp437")
+        expect(output.startswith(PROMPT) == search,
+               f"{switch!r}: search mode expected {search}, the run wrote "
+               f"{output[:80]!r}")
+        expect(machine.exit_code(tag) == 0, f"{switch!r}: exit code not 0")
+
+
+# A write fault raised in KESTROVA.COM's first write to standard output
+# (RUNCHILD /E), with the answers DOS allows in AH: what its handler
+# answers, and how the run ends. Abort, which DOS makes of a Fail that it
+# does not allow, would end the program without its handlers taken back.
+#   tag     DOS   AH allows             answer  exit code
+CRITICAL_ERRORS = [
+    ("fail", "5 0", 0x38,  # Fail, Retry, Ignore
+     "03", 1),
+    ("ignore", "5 0", 0x30,  # Retry, Ignore
+     "00", 1),
+    ("retry", "5 0", 0x10,  # Retry alone: the write goes through
+     "01", 0),
+    ("old", "3 0", 0x38,  # DOS 3.0 marks nothing and knows no Fail
+     "00", 1),
+]
+
+
+@case
+def critical_error_answers(machine, simulator):
+    """The critical-error handler answers Fail only where DOS allows it,
+    else Ignore, else Retry; a failure it saw ends the run with its report
+    (exit code 1), a retried write that goes through does not."""
+    machine.put("KEY.TXT", b"x")
+    commands = []
+    for tag, version, allowed, _, _ in CRITICAL_ERRORS:
+        commands += [f"ver set {version}",
+                     f'C:\\RUNCHILD.COM /E:{allowed:02X} C:\\KESTROVA.COM "" '
+                     f"< D:\\KEY.TXT > D:\\{tag}.TXT"]
+        commands += errorlevel_lines(tag)
+    commands += ["ver set 5 0", "copy C:\\CRITICAL.TXT D:\\ > NUL"]
+    machine.run(commands)
+    answers = machine.read("CRITICAL.TXT").decode("cp437").split("\r\n")
+    for (tag, version, allowed, answer, code), got in zip(CRITICAL_ERRORS,
+                                                          answers):
+        label = f"DOS {version}, AH={allowed:02X}h"
+        expect(got == f"ANSWER={answer}",
+               f"{label}: the handler answered {got!r}, expected {answer}")
+        expect(machine.exit_code(tag) == code,
+               f"{label}: exit code {machine.exit_code(tag)}, expected {code}")
+        if code == 0:
+            output = machine.read(f"{tag}.TXT").decode("cp437")
+            expect("Use at your own risk" in output,
+                   f"{label}: the title texts are missing: {output!r}")
 
 
 def fill_drive(machine, leave):

@@ -7,10 +7,11 @@
 //
 // Properties: the tail that the argument words make fits the segment
 // prefix, at most 126 characters then CR; the Text has at most 126
-// characters, none of them a to z, does not begin with a blank, and holds
-// no CR or 00h; its bytes are those of the tail after the leading blanks,
-// a to z upper-cased, and it ends only at a CR, a 00h, the 126th character
-// or the end of the tail.
+// characters, none of them a to z, neither begins with a blank nor ends in
+// a blank or tab, and holds no CR or 00h; its bytes are those of the tail
+// after the leading blanks, a to z upper-cased, and after it come only
+// blanks and tabs up to a CR, a 00h, the 126th character or the end of the
+// tail.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,10 +73,18 @@ void CheckCommandTail(const std::string& raw) {
         start + i < seen.size() && bytes[i] == Upper(uint8_t(seen[start + i])),
         "the tail's own bytes, upper-cased");
   }
-  const size_t next = start + length;
+  Require(
+      length == 0 || (bytes[length - 1] != ' ' && bytes[length - 1] != '\t'),
+      "no trailing blank or tab");
+  size_t next = start + length;
+  while (next < seen.size() && next < kLongestTail &&
+         (seen[next] == ' ' || seen[next] == '\t')) {
+    ++next;
+  }
   Require(next >= seen.size() || seen[next] == '\r' || seen[next] == 0 ||
               next >= kLongestTail,
-          "ends only at CR, 00h, 126 characters or the tail's end");
+          "ends only before blanks and tabs up to CR, 00h, 126 characters or "
+          "the tail's end");
 }
 
 }  // namespace

@@ -563,8 +563,11 @@ TEST(ArgumentsTest, MakeTheCommandTailThatChoosesTheMode) {
   };
   const Case cases[] = {
       {{"/S"}, true},      {{"/s"}, true},          {{"", "/S"}, true},
-      {{" /S"}, true},     {{"/S "}, false},        {{"/S", "x"}, false},
-      {{"/S", ""}, false}, {{"\t/S"}, false},       {{"/ S"}, false},
+      {{" /S"}, true},     {{"/S", "x"}, false},    {{"\t/S"}, false},
+      {{"/ S"}, false},
+      // Blanks and tabs after the switch, as a redirection leaves them.
+      {{"/S "}, true},     {{"/S  "}, true},        {{"/S\t"}, true},
+      {{"/S", ""}, true},  {{"/S x"}, false},
       {{"-S"}, false},     {{"\xC3\xA9/S"}, false}, {{}, false},
       {{"/S\rx"}, false},  // a CR in an argument does not end the tail
   };

@@ -114,25 +114,89 @@ TEST_F(ListingsTest, TheFolderIsQuotedForCmd) {
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.typed);
     NewMachine(80, 25);
-    machine().interpreterQuoting = platform::ArgumentQuoting::kCmd;
+    // As cmd.exe: any text is data in quotation marks.
+    machine().interpreterLine = {8191, "", platform::ArgumentQuoting::kCmd};
     TypeDirectoryAndKeys(machine(), row.typed);
     EXPECT_EQ(RunKestrova(" /S"), 0);
     EXPECT_EQ(CommandLines(), ExpectedCommandLines(row.argument));
   }
 }
 
-TEST_F(ListingsTest, RefusesADirectoryOf115CharactersAfterTheFirstKeyWait) {
-  TypeDirectoryAndKeys(machine(), std::string(115, 'x'));
-  machine().standardOutputIsConsole = false;  // the report goes to the output
-  EXPECT_EQ(RunKestrova(" /S"), 1);
-  EXPECT_EQ(CommandLines(), std::vector<std::string>{"PAUSE > NUL"});
-  const std::string& out = machine().standardOutput;
-  EXPECT_EQ(out.substr(0, kPrompt.size()), kPrompt);
-  EXPECT_NE(
-      out.find("Press a key for hidden file list...\r\n"
-               "\r\nIllegal function call in module KESTROVA at address 0ABC:"),
-      std::string::npos)
-      << out;
+// The longest prefix and the directory must fit the interpreter's command
+// line: 10 + 114 on DOS. A longer line is refused at the prompt, which
+// asks again, before anything runs.
+TEST_F(ListingsTest, RefusesADirectoryTooLongForTheCommandLineAtThePrompt) {
+  struct Case {
+    size_t limit;  // the interpreter's command line
+    size_t typed;
+    bool refused;
+  };
+  const Case cases[] = {{124, 114, false},
+                        {124, 115, true},
+                        {124, 255, true},
+                        {30, 20, false},
+                        {30, 21, true}};
+  for (const Case& each : cases) {
+    platform_sim::Machine& m = NewMachine(80, 25);
+    m.interpreterLine.commandLineLimit = each.limit;
+    m.standardOutputIsConsole = false;
+    m.Type(std::string(each.typed, 'x') + "\r");
+    if (each.refused) m.Type("C:\\\r");
+    m.Type("12345");
+    EXPECT_EQ(RunKestrova(" /S"), 0) << each.typed;
+    std::string directory =
+        each.refused ? "C:\\" : std::string(each.typed, 'x');
+    EXPECT_EQ(CommandLines(), ExpectedCommandLines(directory)) << each.typed;
+    std::string refusal = kPrompt + std::string(each.typed, 'x') +
+                          "\r\nToo long for the command line: at most " +
+                          std::to_string(each.limit - 10) + " characters\r\n" +
+                          kPrompt + "C:\\\r\n";
+    EXPECT_EQ(m.standardOutput.substr(0, refusal.size()) == refusal,
+              each.refused)
+        << m.standardOutput;
+  }
+}
+
+TEST_F(ListingsTest, TheRefusalStandsOnTheScreenAndThePromptFollows) {
+  StopBeforeTheClear();
+  TypeDirectoryAndKeys(machine(), std::string(115, 'x') + "\rA:");
+  EXPECT_EQ(RunKestrova(" /S"), 0);
+  EXPECT_EQ(CommandLines(), ExpectedCommandLines("A:"));
+  // The prompt and 115 characters fill 174 cells: rows 1 to 3.
+  std::string rows = kPrompt + std::string(115, 'x');
+  rows.resize(240, ' ');
+  std::string message = "Too long for the command line: at most 114 characters";
+  message.resize(80, ' ');
+  std::string again = kPrompt + "A:";
+  again.resize(80, ' ');
+  EXPECT_EQ(screenBeforeClear_.substr(0, 243 + 162),
+            rows.substr(0, 80) + "\n" + rows.substr(80, 80) + "\n" +
+                rows.substr(160) + "\n" + message + "\n" + again + "\n");
+}
+
+// COMMAND.COM has no quoting: the redirections and the pipe are refused
+// with the bell as they are typed; where the interpreter takes any text
+// as data, they are part of the line.
+TEST_F(ListingsTest, RefusesTheInterpretersSyntaxCharactersWithTheBell) {
+  struct Case {
+    const char* syntax;
+    std::string typed;
+    std::string directory;
+    unsigned bells;
+  };
+  const Case cases[] = {
+      {"<>|", "C:\\A>B|C<D", "C:\\ABCD", 3},
+      {"<>|", "C:\\R&D (1) ^%", "C:\\R&D (1) ^%", 0},
+      {"", "C:\\A>B|C<D", "C:\\A>B|C<D", 0},
+  };
+  for (const Case& each : cases) {
+    platform_sim::Machine& m = NewMachine(80, 25);
+    m.interpreterLine.syntaxCharacters = each.syntax;
+    TypeDirectoryAndKeys(m, each.typed);
+    EXPECT_EQ(RunKestrova(" /S"), 0) << each.typed;
+    EXPECT_EQ(CommandLines(), ExpectedCommandLines(each.directory));
+    EXPECT_EQ(m.bells, each.bells) << each.typed;
+  }
 }
 
 TEST_F(ListingsTest, UsesTheInterpreterThatComspecNames) {

@@ -35,17 +35,18 @@ class DosHeapTest : public ::testing::Test {
   std::vector<void*> blocks_;
 };
 
-// A search run: the tail, the typed directory of 255 bytes, then each list
-// command of 265 bytes made while the previous one is still held.
+// A search run: the tail, the typed directory of 114 bytes (the most a DOS
+// command line leaves after "DIR/A:H/P "), then each list command of 124
+// bytes made while the previous one is still held.
 TEST_F(DosHeapTest, HoldsTheTextsOfASearchRunWithTheLongestDirectory) {
   ASSERT_NE(Take(126), nullptr);
-  ASSERT_NE(Take(255), nullptr);
-  void* previous = AllocateMemory(265);
+  ASSERT_NE(Take(114), nullptr);
+  void* previous = AllocateMemory(124);
   ASSERT_NE(previous, nullptr);
   for (int listing = 0; listing < 4; ++listing) {
-    void* next = AllocateMemory(265);
+    void* next = AllocateMemory(124);
     ASSERT_NE(next, nullptr) << "listing " << listing;
-    std::memset(next, 0xFF, 265);
+    std::memset(next, 0xFF, 124);
     ReleaseMemory(previous);
     previous = next;
     EXPECT_TRUE(HeapIsIntact());
@@ -54,7 +55,7 @@ TEST_F(DosHeapTest, HoldsTheTextsOfASearchRunWithTheLongestDirectory) {
 }
 
 TEST_F(DosHeapTest, BlocksDoNotOverlapAndKeepTheirBytes) {
-  std::vector<size_t> sizes = {1, 2, 3, 4, 5, 127, 255, 265};
+  std::vector<size_t> sizes = {1, 2, 3, 4, 5, 126, 114, 124};
   for (size_t size : sizes) {
     auto* block = static_cast<uint8_t*>(Take(size));
     ASSERT_NE(block, nullptr);

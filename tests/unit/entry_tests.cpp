@@ -27,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
     Tails, CommandTailTest,
     ::testing::Values(TailCase{"", false}, TailCase{" /S", true},
                       TailCase{"/S", true}, TailCase{"    /S", true},
-                      TailCase{" /s", true}, TailCase{" /S ", false},
+                      TailCase{" /s", true},
+                      // The blank an interpreter leaves before a redirection.
+                      TailCase{" /S ", true}, TailCase{" /S  ", true},
+                      TailCase{" /S \t", true}, TailCase{" /S x", false},
                       TailCase{" /S X", false}, TailCase{"\t/S", false},
                       TailCase{" -S", false}, TailCase{" /X", false}));
 
@@ -42,6 +45,7 @@ TEST(CommandTailRuleTest, CutsAtNulAndKeepsHighBytes) {
   } cases[] = {
       {std::string(" /S\0junk\r", 9), "/S"},
       {"  \x84/s\xE1 x\r", "\x84/S\xE1 X"},
+      {" /s x \t \r", "/S X"},
       {"   \r", ""},
       {"", ""},
       {std::string(126, 'a') + "\r", std::string(126, 'A')},

@@ -1,9 +1,8 @@
 // kestrova.exe and kcommand.exe under Wine, on a pseudo-terminal read back
 // through libvterm. Wine's console draws its screen buffer on the
 // terminal, starting from a blank screen with the cursor at the top left.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>

@@ -5,10 +5,11 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 /* The stack lives in the image, so that shrinking the memory block to the
-   image around EXEC never cuts it off. A search run goes about 560 bytes
-   deep (bench/dos_footprint.sh measures it); the rest, about 700, is for
+   image around EXEC never cuts it off. 1,280 bytes unless the program's
+   link sets KESTROVA_STACK_SIZE (KESTROVA.COM: its search run goes about
+   430 bytes deep, bench/dos_footprint.sh measures it); what is left is for
    BIOS and hardware interrupts that borrow it. */
-STACK_SIZE = 1280;
+STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
 
 SECTIONS
 {
@@ -26,7 +27,15 @@ SECTIONS
   }
   .data : { *(.data .data.*) }
   __file_end = .;
-  .bss (NOLOAD) : {
+  /* Objects named scratch... are used only between commands: they lie
+     beyond what a program keeps of its block while a child runs. Their
+     input sections are taken first (the first pattern that matches
+     wins), and placed after the stack. */
+  .scratch __stack_top (NOLOAD) : {
+    *(.bss.*scratch*)
+    __bss_end = .;
+  }
+  .bss __file_end (NOLOAD) : {
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)
@@ -34,11 +43,12 @@ SECTIONS
     __stack_bottom = .;
     . += STACK_SIZE;
     __stack_top = .;
-    __bss_end = .;
   }
-  /* Paragraphs from the PSP to the end of the stack: what the program
-     needs of its memory block. */
+  /* Paragraphs from the PSP to the end of the stack and of the scratch
+     objects: what the program needs of its memory block; and to the end
+     of the stack: what it keeps while a child runs. */
   __image_paragraphs = (__bss_end + 15) / 16;
+  __kept_paragraphs = (__stack_top + 15) / 16;
 
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.gnu.*) *(.debug*)

@@ -37,20 +37,20 @@ struct Version {
 
 // int 21h AH=30h: DOS version (AL major, AH minor; AL=0 on DOS 1.x).
 [[nodiscard, gnu::always_inline]] inline Version GetVersion() {
-  uint16_t ax = CallDos({0x3000, 0, 0, 0}).registers.ax;
+  uint16_t ax = CallDos<kReadsAx>({0x3000, 0, 0, 0}).registers.ax;
   return {uint8_t(ax), uint8_t(ax >> 8)};
 }
 
 // int 21h AH=4Ch: end with an exit code (DOS 2.0 and later).
 [[noreturn, gnu::always_inline]] inline void Exit(uint8_t code) {
-  (void)CallDos({uint16_t(0x4C00 | code), 0, 0, 0});
+  (void)CallDos<kReadsAx>({uint16_t(0x4C00 | code), 0, 0, 0});
   __builtin_unreachable();
 }
 
 // int 21h AH=00h: end on DOS 1.x (CS must be the PSP, as in every .COM
 // program).
 [[noreturn, gnu::always_inline]] inline void ExitDos1() {
-  (void)CallDos({0x0000, 0, 0, 0});
+  (void)CallDos<kReadsAx>({0x0000, 0, 0, 0});
   __builtin_unreachable();
 }
 
@@ -58,12 +58,12 @@ struct Version {
 
 // int 21h AX=3300h: BREAK checking on (DL=1) or off (DL=0).
 [[nodiscard, gnu::always_inline]] inline bool GetBreakChecking() {
-  return uint8_t(CallDos({0x3300, 0, 0, 0}).registers.dx) != 0;
+  return uint8_t(CallDos<kReadsAx>({0x3300, 0, 0, 0}).registers.dx) != 0;
 }
 
 // int 21h AX=3301h: set BREAK checking to DL.
 [[gnu::always_inline]] inline void SetBreakChecking(bool on) {
-  CallDos({0x3301, 0, 0, uint16_t(on ? 1 : 0)});
+  CallDos<kReadsDx>({0x3301, 0, 0, uint16_t(on ? 1 : 0)});
 }
 
 // ---- The console and handles -----------------------------------------------
@@ -89,7 +89,7 @@ constexpr uint16_t kStandardError = 2;
 // int 21h AX=4400h: device information word (DX) of handle BX.
 [[nodiscard, gnu::always_inline]] inline DosResult GetDeviceInformation(
     uint16_t handle) {
-  return CallDos({0x4400, handle, 0, 0});
+  return CallDos<kReadsBx>({0x4400, handle, 0, 0});
 }
 
 // Bits of the device information word.
@@ -112,18 +112,18 @@ constexpr uint16_t kHandleIsDevice = 0x0080;
 // int 21h AH=3Ch: create (or truncate) the file named at DS:DX; AX handle.
 [[nodiscard, gnu::always_inline]] inline DosResult CreateFile(
     const char* name) {
-  return CallDos({0x3C00, 0, 0, Near(name)});
+  return CallDos<kReadsCx | kReadsDx>({0x3C00, 0, 0, Near(name)});
 }
 
 // int 21h AX=3D01h: open the file named at DS:DX for writing; AX handle.
 [[nodiscard, gnu::always_inline]] inline DosResult OpenFileForWriting(
     const char* name) {
-  return CallDos({0x3D01, 0, 0, Near(name)});
+  return CallDos<kReadsDx>({0x3D01, 0, 0, Near(name)});
 }
 
 // int 21h AH=3Eh: close handle BX.
 [[gnu::always_inline]] inline void CloseFile(uint16_t handle) {
-  CallDos({0x3E00, handle, 0, 0});
+  CallDos<kReadsBx>({0x3E00, handle, 0, 0});
 }
 
 // int 21h AX=4202h: move the file pointer of BX to the end (CX:DX = 0).
@@ -135,13 +135,13 @@ constexpr uint16_t kHandleIsDevice = 0x0080;
 
 // int 21h AH=19h: the current drive, 0 for A:.
 [[nodiscard, gnu::always_inline]] inline uint8_t CurrentDrive() {
-  return uint8_t(CallDos({0x1900, 0, 0, 0}).registers.ax);
+  return uint8_t(CallDos<kReadsAx>({0x1900, 0, 0, 0}).registers.ax);
 }
 
 // int 21h AH=36h: for drive DL (1 for A:), AX sectors per cluster (FFFFh:
 // no such drive), BX free clusters, CX bytes per sector.
 [[nodiscard, gnu::always_inline]] inline Registers FreeSpace(uint8_t drive) {
-  return CallDos({0x3600, 0, 0, drive}).registers;
+  return CallDos<kReadsDx>({0x3600, 0, 0, drive}).registers;
 }
 
 // int 21h AH=47h: the current directory of drive DL (1 for A:) into DS:SI,
@@ -149,7 +149,8 @@ constexpr uint16_t kHandleIsDevice = 0x0080;
 [[nodiscard, gnu::always_inline]] inline bool GetCurrentDirectory(uint8_t drive,
                                                                   char* path) {
   uint16_t es = 0;
-  return !CallDos({0x4700, 0, 0, drive}, es, Near(path)).failed;
+  return !CallDos<kReadsDx | kReadsSi>({0x4700, 0, 0, drive}, es, Near(path))
+              .failed;
 }
 
 // What FindFirst and FindNext leave in the disk transfer area.
@@ -165,19 +166,19 @@ static_assert(sizeof(FindData) == 43);
 
 // int 21h AH=1Ah: the disk transfer area becomes DS:DX.
 [[gnu::always_inline]] inline void SetTransferArea(FindData* area) {
-  CallDos({0x1A00, 0, 0, Near(area)});
+  CallDos<kReadsDx>({0x1A00, 0, 0, Near(area)});
 }
 
 // int 21h AH=4Eh: the first entry matching the pattern at DS:DX with
 // attributes CX, into the disk transfer area; AX the error on failure.
 [[nodiscard, gnu::always_inline]] inline DosResult FindFirst(
     const char* pattern, uint16_t attributes) {
-  return CallDos({0x4E00, 0, attributes, Near(pattern)});
+  return CallDos<kReadsCx | kReadsDx>({0x4E00, 0, attributes, Near(pattern)});
 }
 
 // int 21h AH=4Fh: the next entry of the search in the transfer area.
 [[nodiscard, gnu::always_inline]] inline DosResult FindNext() {
-  return CallDos({0x4F00, 0, 0, 0});
+  return CallDos<kReadsAx>({0x4F00, 0, 0, 0});
 }
 
 // DOS error codes.
@@ -218,7 +219,7 @@ namespace dos {
 
 // int 21h AH=4Dh: the exit code of the child that ended last (AL).
 [[nodiscard, gnu::always_inline]] inline uint8_t ChildExitCode() {
-  return uint8_t(CallDos({0x4D00, 0, 0, 0}).registers.ax);
+  return uint8_t(CallDos<kReadsAx>({0x4D00, 0, 0, 0}).registers.ax);
 }
 
 }  // namespace dos

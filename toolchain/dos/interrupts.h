@@ -23,9 +23,32 @@ struct Registers {
   uint16_t dx;
 };
 
+// Which registers besides AX a call reads. One it does not read keeps
+// whatever it holds: no instruction sets it, which saves a prefixed move
+// for every such register of every call.
+enum Reads : uint8_t {
+  kReadsAx = 0,
+  kReadsBx = 1,
+  kReadsCx = 2,
+  kReadsDx = 4,
+  kReadsSi = 8,
+  kReadsAll = kReadsBx | kReadsCx | kReadsDx,
+};
+
+// Marks the registers of `registers` that the call does not read as
+// holding what they hold.
+template <uint8_t kReads>
+[[gnu::always_inline]] inline void LeaveUnread(Registers& registers) {
+  if constexpr ((kReads & kReadsBx) == 0) asm("" : "=b"(registers.bx));
+  if constexpr ((kReads & kReadsCx) == 0) asm("" : "=c"(registers.cx));
+  if constexpr ((kReads & kReadsDx) == 0) asm("" : "=d"(registers.dx));
+}
+
 // int 10h: AX, BX, CX, DX in and out. Some BIOSes destroy BP and DS in
 // int 10h, so both are saved around it.
+template <uint8_t kReads = kReadsAll>
 [[gnu::always_inline]] inline Registers CallVideo(Registers registers) {
+  LeaveUnread<kReads>(registers);
   asm volatile("push %%bp\n\tpushw %%ds\n\tint $0x10\n\tpopw %%ds\n\tpop %%bp"
                : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
                  "+d"(registers.dx)
@@ -42,8 +65,10 @@ struct KeyboardResult {
 };
 
 // int 16h: AX in and out, CX in (a keystroke to store), the zero flag out.
+template <uint8_t kReads = kReadsCx>
 [[gnu::always_inline]] inline KeyboardResult CallKeyboard(uint16_t ax,
                                                           uint16_t cx) {
+  if constexpr ((kReads & kReadsCx) == 0) asm("" : "=c"(cx));
   bool zero;
   asm volatile("int $0x16" : "+a"(ax), "=@ccz"(zero) : "c"(cx) : "memory");
   return {ax, zero};
@@ -58,7 +83,9 @@ struct DosResult {
 
 // int 21h: AX, BX, CX, DX in and out, the carry flag out; DS, ES and SI are
 // ours and untouched.
+template <uint8_t kReads = kReadsAll>
 [[gnu::always_inline]] inline DosResult CallDos(Registers registers) {
+  LeaveUnread<kReads>(registers);
   bool failed;
   asm volatile("int $0x21"
                : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
@@ -71,8 +98,11 @@ struct DosResult {
 // int 21h as above, with ES in and out and SI in, for the calls that take
 // or return a segment in ES or an offset in SI. ES is saved around the
 // call, since gcc assumes it is ours.
+template <uint8_t kReads = kReadsAll | kReadsSi>
 [[gnu::always_inline]] inline DosResult CallDos(Registers registers,
                                                 uint16_t& es, uint16_t si) {
+  LeaveUnread<kReads>(registers);
+  if constexpr ((kReads & kReadsSi) == 0) asm("" : "=S"(si));
   bool failed;
   asm volatile(
       "pushw %%es\n\tmovw %[es], %%es\n\tint $0x21\n\tmovw %%es, %[es]\n\t"

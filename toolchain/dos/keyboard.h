@@ -19,14 +19,14 @@ namespace dos {
 
 // int 16h AH=00h (plain) or AH=10h (enhanced): wait for and take a key.
 [[nodiscard, gnu::always_inline]] inline uint16_t ReadKey(bool enhanced) {
-  return CallKeyboard(enhanced ? 0x1000 : 0x0000, 0).ax;
+  return CallKeyboard<kReadsAx>(enhanced ? 0x1000 : 0x0000, 0).ax;
 }
 
 // int 16h AH=01h (plain) or AH=11h (enhanced): look at the next key without
 // taking it; ZF set means the buffer is empty.
 [[nodiscard, gnu::always_inline]] inline bool PeekKey(bool enhanced,
                                                       uint16_t& key) {
-  KeyboardResult result = CallKeyboard(enhanced ? 0x1100 : 0x0100, 0);
+  KeyboardResult result = CallKeyboard<kReadsAx>(enhanced ? 0x1100 : 0x0100, 0);
   key = result.ax;
   return !result.zero;
 }

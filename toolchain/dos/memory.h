@@ -70,11 +70,10 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // BX is read again, so it must not be given BX (early clobber).
 [[nodiscard, gnu::always_inline]] inline FarPointer GetVector(uint8_t vector) {
   FarPointer handler;
-  asm volatile(
-      "movw %w2, %%fs\n\tmovw %%fs:(%%bx), %0\n\tmovw %%fs:2(%%bx), %1"
-      : "=&r"(handler.offset), "=r"(handler.segment)
-      : "r"(0), "b"(uint16_t(vector * 4))
-      : "memory");
+  asm volatile("movw %w2, %%fs\n\tmovw %%fs:(%%bx), %0\n\tmovw %%fs:2(%%bx), %1"
+               : "=&r"(handler.offset), "=r"(handler.segment)
+               : "r"(0), "b"(uint16_t(vector * 4))
+               : "memory");
   return handler;
 }
 
@@ -83,7 +82,7 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 [[nodiscard, gnu::always_inline]] inline FarPointer AskDosForVector(
     uint8_t vector) {
   uint16_t es = 0;
-  uint16_t bx = CallDos({uint16_t(0x3500 | vector), 0, 0, 0}, es, 0)
+  uint16_t bx = CallDos<kReadsAx>({uint16_t(0x3500 | vector), 0, 0, 0}, es, 0)
                     .registers.bx;
   return {bx, es};
 }
@@ -107,7 +106,7 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
 // block) and BX the most that is available.
 [[nodiscard, gnu::always_inline]] inline DosResult ResizeMemory(
     uint16_t segment, uint16_t paragraphs) {
-  return CallDos({0x4A00, paragraphs, 0, 0}, segment, 0);
+  return CallDos<kReadsBx>({0x4A00, paragraphs, 0, 0}, segment, 0);
 }
 constexpr uint16_t kErrorArenaTrashed = 7;
 constexpr uint16_t kErrorNotEnoughMemory = 8;
@@ -126,7 +125,7 @@ constexpr unsigned kMostBlocks = 0xA000;
 // segment of the first memory control block.
 [[nodiscard, gnu::always_inline]] inline uint16_t FirstMemoryBlock() {
   uint16_t es = 0;
-  uint16_t bx = CallDos({0x5200, 0, 0, 0}, es, 0).registers.bx;
+  uint16_t bx = CallDos<kReadsAx>({0x5200, 0, 0, 0}, es, 0).registers.bx;
   return PeekWord(es, uint16_t(bx - 2));
 }
 

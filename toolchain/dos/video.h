@@ -28,24 +28,24 @@ struct VideoMode {
 
 // int 10h AH=0Fh: get video mode (AL), columns (AH), active page (BH).
 [[nodiscard, gnu::always_inline]] inline VideoMode GetVideoMode() {
-  Registers out = CallVideo({0x0F00, 0, 0, 0});
+  Registers out = CallVideo<kReadsAx>({0x0F00, 0, 0, 0});
   return {uint8_t(out.ax), uint8_t(out.ax >> 8), uint8_t(out.bx >> 8)};
 }
 
 // int 10h AH=00h: set video mode AL.
 [[gnu::always_inline]] inline void SetVideoMode(uint8_t mode) {
-  CallVideo({mode, 0, 0, 0});
+  CallVideo<kReadsAx>({mode, 0, 0, 0});
 }
 
 // int 10h AH=01h: set cursor shape (CH start line, CL end line).
 [[gnu::always_inline]] inline void SetCursorShape(uint16_t shape) {
-  CallVideo({0x0100, 0, shape, 0});
+  CallVideo<kReadsCx>({0x0100, 0, shape, 0});
 }
 
 // int 10h AH=02h: set cursor position (DH row, DL column) on page BH.
 [[gnu::always_inline]] inline void SetCursorPosition(uint8_t page,
                                                      uint16_t rowColumn) {
-  CallVideo({0x0200, uint16_t(page << 8), 0, rowColumn});
+  CallVideo<kReadsBx | kReadsDx>({0x0200, uint16_t(page << 8), 0, rowColumn});
 }
 
 struct Cursor {
@@ -55,13 +55,13 @@ struct Cursor {
 
 // int 10h AH=03h: get cursor position (DX) and shape (CX) of page BH.
 [[nodiscard, gnu::always_inline]] inline Cursor GetCursor(uint8_t page) {
-  Registers out = CallVideo({0x0300, uint16_t(page << 8), 0, 0});
+  Registers out = CallVideo<kReadsBx>({0x0300, uint16_t(page << 8), 0, 0});
   return {out.cx, out.dx};
 }
 
 // int 10h AH=05h: select the active display page AL.
 [[gnu::always_inline]] inline void SetActivePage(uint8_t page) {
-  CallVideo({uint16_t(0x0500 | page), 0, 0, 0});
+  CallVideo<kReadsAx>({uint16_t(0x0500 | page), 0, 0, 0});
 }
 
 // int 10h AH=06h: scroll the window CH,CL..DH,DL up AL lines (0 blanks it),
@@ -75,24 +75,30 @@ struct Cursor {
 
 // int 10h AH=0Bh BH=0: set the border (overscan) colour BL.
 [[gnu::always_inline]] inline void SetBorderColor(uint8_t color) {
-  CallVideo({0x0B00, color, 0, 0});
+  CallVideo<kReadsBx>({0x0B00, color, 0, 0});
+}
+
+// int 10h AH=0Eh: the teletype writes AL on the active page (BH 0 is
+// enough for BEL, which only beeps).
+[[gnu::always_inline]] inline void TeletypeCharacter(uint8_t character) {
+  CallVideo<kReadsBx>({uint16_t(0x0E00 | character), 0, 0, 0});
 }
 
 // int 10h AX=1112h BL=0: the 8x8 font in block 0; the BIOS recomputes the
 // row count from the scan lines of the mode in force.
 [[gnu::always_inline]] inline void LoadSmallFont() {
-  CallVideo({0x1112, 0x0000, 0, 0});
+  CallVideo<kReadsBx>({0x1112, 0x0000, 0, 0});
 }
 
 // int 10h AH=12h BL=30h: scan lines for the next mode set (AL=0 200,
 // 1 350, 2 400).
 [[gnu::always_inline]] inline void SelectScanLines(uint8_t choice) {
-  CallVideo({uint16_t(0x1200 | choice), 0x0030, 0, 0});
+  CallVideo<kReadsBx>({uint16_t(0x1200 | choice), 0x0030, 0, 0});
 }
 
 // int 10h AH=12h BL=10h: an EGA or VGA answers by changing BL.
 [[nodiscard, gnu::always_inline]] inline bool HasEgaOrVga() {
-  return uint8_t(CallVideo({0x1200, 0xFF10, 0, 0}).bx) != 0x10;
+  return uint8_t(CallVideo<kReadsBx>({0x1200, 0xFF10, 0, 0}).bx) != 0x10;
 }
 
 // Sets text mode `mode` with `rows` rows: 43 and 50 rows take 350 or 400

@@ -14,6 +14,7 @@
 // The file: "KSCR", mode, columns, rows, active page, cursor row and column
 // (from 0), then rows x columns cells of character and attribute.
 #include "common/ascii.h"
+#include "tests/dos/helpers/child.h"
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/keyboard.h"
 #include "toolchain/dos/memory.h"
@@ -31,7 +32,6 @@ extern "C" {
 [[gnu::used]] dos::FarPointer oldKeyboardHandler;
 [[gnu::used]] uint8_t hookArmed;
 [[gnu::used]] uint8_t pressBreak;
-extern const char __image_paragraphs[];
 void KeyboardHook();
 void TakeSnapshot();
 }
@@ -107,45 +107,15 @@ KeyboardHook:
 
 namespace {
 
-// The name (first word of `tail`, from `position`) as a string in `word`.
-unsigned CopyWord(const char* tail, unsigned position, char* word) {
-  while (tail[position] == ' ') ++position;
-  unsigned length = 0;
-  while (tail[position] != 0 && tail[position] != ' ') {
-    word[length++] = tail[position++];
-  }
-  word[length] = 0;
-  return position;
-}
-
 // The program's exit code, or 255 when it could not start.
 [[nodiscard]] uint8_t RunWithHook(const char* program, const char* rest) {
-  // Give back what we do not use, so that the child has room.
-  (void)dos::ResizeMemory(
-      dos::CodeSegment(),
-      uint16_t(reinterpret_cast<uintptr_t>(__image_paragraphs)));
-  static uint8_t childTail[128];
-  uint8_t length = 0;
-  while (rest[length] != 0 && length < 126) {
-    childTail[1 + length] = uint8_t(rest[length]);
-    ++length;
-  }
-  childTail[0] = length;
-  childTail[1 + length] = common::kCarriageReturn;
-  uint16_t segment = dos::CodeSegment();
-  dos::ExecParameters block = {
-      0,
-      {dos::Near(childTail), segment},
-      {dos::kPspFirstFcb, segment},
-      {dos::kPspSecondFcb, segment},
-  };
   oldKeyboardHandler = dos::GetVector(0x16);
   hookArmed = 1;
-  dos::SetVector(
-      0x16, {dos::Near(reinterpret_cast<const void*>(&KeyboardHook)), segment});
-  uint16_t error = dos::Execute(program, block);
+  dos::SetVector(0x16, {dos::Near(reinterpret_cast<const void*>(&KeyboardHook)),
+                        dos::CodeSegment()});
+  uint8_t exitCode = helpers::RunProgram(program, rest);
   dos::SetVector(0x16, oldKeyboardHandler);
-  return error != 0 ? 255 : dos::ChildExitCode();
+  return exitCode;
 }
 
 void WriteSnapshot(const char* name) {
@@ -174,12 +144,12 @@ extern "C" [[noreturn]] void DosMain() {
   tail[dos::ReadCommandTail(tail)] = 0;
   char name[128];
   char program[128];
-  unsigned position = CopyWord(tail, 0, name);
+  unsigned position = helpers::CopyWord(tail, 0, name);
   if (name[0] == '/' && common::ToUpper(name[1]) == 'B' && name[2] == 0) {
     pressBreak = 1;
-    position = CopyWord(tail, position, name);
+    position = helpers::CopyWord(tail, position, name);
   }
-  position = CopyWord(tail, position, program);
+  position = helpers::CopyWord(tail, position, program);
   uint8_t exitCode = 0;
   if (program[0] != 0) exitCode = RunWithHook(program, tail + position);
   // A program that never asked for a key is shown as it ended, and the
