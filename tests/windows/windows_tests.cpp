@@ -392,6 +392,22 @@ TEST(SearchMode, WaitsForAKeyBeforeEachListingOfKcommand) {
   EXPECT_EQ(terminal.WaitForExit(), 0);
 }
 
+// cmd.exe takes the redirections out of a command line but keeps the blank
+// before them, so that the tail is "/S ": still the search.
+TEST(SearchMode, TheBlankThatCmdLeavesBeforeARedirectionStillSearches) {
+  std::ofstream(DriveC() + "/typed.txt", std::ios::binary) << kFiles << "\r";
+  std::string output;
+  EXPECT_EQ(RunWine({"cmd", "/c",
+                     "C:\\kestrova\\kestrova.exe /S < C:\\typed.txt > "
+                     "C:\\blank.txt"},
+                    &output),
+            0)
+      << output;
+  std::string written = ReadWhole(DriveC() + "/blank.txt");
+  EXPECT_TRUE(Contains(written, kPrompt)) << written;
+  EXPECT_TRUE(Contains(written, "hidden.txt")) << written;
+}
+
 // Keys typed with the folder, ahead of the interpreter, wait for it as they
 // would in a PC's BIOS: its five PAUSEs take one each.
 TEST(SearchMode, KeysTypedAheadReachTheInterpreter) {
