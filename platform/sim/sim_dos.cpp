@@ -104,9 +104,7 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(reinterpret_cast<uintptr_t>(address));
 }
 
-void EndProcess(uint8_t exitCode) {
-  throw platform_sim::ProcessEnded{exitCode};
-}
+void EndProcess(uint8_t exitCode) { throw platform_sim::ProcessEnded{exitCode}; }
 
 void* AllocateMemory(size_t size) {
   platform_sim::Machine& m = machine();

@@ -37,8 +37,7 @@ class InheritedHandle {
 
 HANDLE ChildHandle(DWORD which, HANDLE console) {
   HANDLE handle = GetStdHandle(which);
-  return console != nullptr && platform_windows::IsConsole(handle) ? console
-                                                                   : handle;
+  return console != nullptr && platform_windows::IsConsole(handle) ? console : handle;
 }
 
 // The program's name, quoted when it holds a blank so that the child reads
@@ -103,8 +102,7 @@ DWORD Start(const std::wstring& program, std::wstring& commandLine,
 ProgramResult RunProgram(const char* program, const uint8_t* commandLine,
                          size_t length) {
   platform_windows::Console& console = platform_windows::TheConsole();
-  std::wstring wideProgram =
-      platform_windows::WideOfUtf8(program, strlen(program));
+  std::wstring wideProgram = platform_windows::WideOfUtf8(program, strlen(program));
   std::wstring wideLine = CommandLineOf(wideProgram, commandLine, length);
   InheritedHandle handles[3] = {
       InheritedHandle(ChildHandle(STD_INPUT_HANDLE, console.keyboard())),

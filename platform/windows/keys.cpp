@@ -15,17 +15,14 @@ struct VirtualKey {
   const platform_pc::ExtendedKey& key;
 };
 const VirtualKey kVirtualKeys[] = {
-    {VK_UP, platform_pc::kUp},         {VK_DOWN, platform_pc::kDown},
-    {VK_RIGHT, platform_pc::kRight},   {VK_LEFT, platform_pc::kLeft},
-    {VK_HOME, platform_pc::kHome},     {VK_END, platform_pc::kEnd},
-    {VK_INSERT, platform_pc::kInsert}, {VK_DELETE, platform_pc::kDelete},
-    {VK_PRIOR, platform_pc::kPageUp},  {VK_NEXT, platform_pc::kPageDown},
-    {VK_F1, platform_pc::kF1},         {VK_F2, platform_pc::kF2},
-    {VK_F3, platform_pc::kF3},         {VK_F4, platform_pc::kF4},
-    {VK_F5, platform_pc::kF5},         {VK_F6, platform_pc::kF6},
-    {VK_F7, platform_pc::kF7},         {VK_F8, platform_pc::kF8},
-    {VK_F9, platform_pc::kF9},         {VK_F10, platform_pc::kF10},
-    {VK_F11, platform_pc::kF11},       {VK_F12, platform_pc::kF12},
+    {VK_UP, platform_pc::kUp},         {VK_DOWN, platform_pc::kDown},     {VK_RIGHT, platform_pc::kRight},
+    {VK_LEFT, platform_pc::kLeft},     {VK_HOME, platform_pc::kHome},     {VK_END, platform_pc::kEnd},
+    {VK_INSERT, platform_pc::kInsert}, {VK_DELETE, platform_pc::kDelete}, {VK_PRIOR, platform_pc::kPageUp},
+    {VK_NEXT, platform_pc::kPageDown}, {VK_F1, platform_pc::kF1},         {VK_F2, platform_pc::kF2},
+    {VK_F3, platform_pc::kF3},         {VK_F4, platform_pc::kF4},         {VK_F5, platform_pc::kF5},
+    {VK_F6, platform_pc::kF6},         {VK_F7, platform_pc::kF7},         {VK_F8, platform_pc::kF8},
+    {VK_F9, platform_pc::kF9},         {VK_F10, platform_pc::kF10},       {VK_F11, platform_pc::kF11},
+    {VK_F12, platform_pc::kF12},
 };
 
 // AltGr is Right Alt with Left Ctrl and types characters: it is no Alt.
