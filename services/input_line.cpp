@@ -150,7 +150,8 @@ void PrintTooLong(size_t most) {
 void InputLine(TextView prompt, Text& variable, LineEnd end,
                Optional<size_t> commandPrefix) {
   KESTROVA_SERVICE_CALL();
-  platform::InterpreterLine interpreter{kTextCapacity, ""};
+  platform::InterpreterLine interpreter{kTextCapacity, "",
+                                        platform::ArgumentQuoting::kAsItStands};
   if (commandPrefix.present()) {
     interpreter = platform::InterpreterLineRules();
     size_t prefix = commandPrefix.value();

@@ -120,8 +120,10 @@ const char* DefaultInterpreter() {
 
 // kcommand takes the command line as one argument word, never through a
 // shell, so any text is data; the line keeps DOS's length.
+// kcommand gets the command line as one argument, and takes a path of
+// PATH_MAX: any folder that can be typed is handed on in full.
 InterpreterLine InterpreterLineRules() {
-  return {common::kCommandLineLimit, "", ArgumentQuoting::kAsItStands};
+  return {common::kHostPathCapacity, "", ArgumentQuoting::kAsItStands};
 }
 
 // Only the setting is kept: Ctrl-C reaches us as a key in raw mode, and the

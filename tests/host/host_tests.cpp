@@ -89,6 +89,23 @@ TEST(SearchMode, ListsEachAttributeThroughTheInterpreterAndEndsCleared) {
   ExpectEndedCleared(terminal);
 }
 
+// A folder too long for DOS's command line (more than 114 characters) is
+// handed on in full: Linux has no such limit.
+TEST(SearchMode, ListsAFolderOfTheLongestLineThatCanBeTyped) {
+  Directory directory;
+  std::string folder = directory.path() + "/";
+  folder += Repeat("d", 250 - int(folder.size()));
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::ofstream(folder + "/.deep-secret").put('x');
+  PtyTerminal terminal;
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC"}, folder + "\r"));
+  ASSERT_TRUE(terminal.WaitForText(kListings[0].announcement)) << terminal.Text();
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitForText(kListings[1].announcement)) << terminal.Text();
+  EXPECT_TRUE(Contains(terminal.Text(), ".deep-secret")) << terminal.Text();
+  EXPECT_FALSE(Contains(terminal.Text(), "Too long")) << terminal.Text();
+}
+
 // ---- The title screen
 // ---------------------------------------------------------
 
