@@ -6,8 +6,9 @@
 //   SIGSEGV SIGBUS SIGFPE SIGILL     the same, then the default action
 //   SIGABRT SIGSYS
 //   SIGTSTP                          suspend: the command stopped, the
-//                                    terminal given back, stopped; on
-//                                    SIGCONT the terminal taken again
+//                                    terminal given back, our whole
+//                                    process group stopped; on SIGCONT
+//                                    the terminal taken again
 //   SIGCHLD                          wakes the relay
 //   SIGPIPE                          ignored: a closed pipe is a write error
 //   SIGXFSZ                          ignored: so is a file past its size limit
@@ -85,7 +86,11 @@ void OnChild(int) {
 void Handle(int signal, void (*handler)(int));
 
 // Stops as SIGTSTP's default action would, with the command and the
-// terminal put in order before and after.
+// terminal put in order before and after. The stop goes to our whole
+// process group, as the terminal's own suspend character would send it:
+// a wrapper script, `sh -c` or the rest of a pipeline stops with us, so
+// that the shell sees its job stop. In an orphaned group the kernel drops
+// the stop, and we go on at once.
 void OnSuspend(int) {
   int saved = errno;
   pid_t group = interpreterGroup;
@@ -96,8 +101,8 @@ void OnSuspend(int) {
   sigset_t suspend;
   sigemptyset(&suspend);
   sigaddset(&suspend, SIGTSTP);
+  kill(0, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-  raise(SIGTSTP);
   // Continued.
   sigprocmask(SIG_BLOCK, &suspend, nullptr);
   Handle(SIGTSTP, OnSuspend);

@@ -166,6 +166,20 @@ bool GroupHasProcesses(pid_t group) {
   return false;
 }
 
+bool GroupIsStopped(pid_t group) {
+  int stopped = 0;
+  for (pid_t pid : AllProcesses()) {
+    std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() <= 2 || fields[0] == "Z" ||
+        std::atoi(fields[2].c_str()) != group) {
+      continue;
+    }
+    if (fields[0] != "T") return false;
+    ++stopped;
+  }
+  return stopped > 0;
+}
+
 bool CommandLineRuns(const std::string& part) {
   for (pid_t pid : AllProcesses()) {
     if (Contains(ProcessFile(pid, "cmdline"), part) && ProcessState(pid) != 'Z') return true;

@@ -67,6 +67,9 @@ void ExpectDefaultColoursEverywhere(const PtyTerminal& terminal);
 [[nodiscard]] std::vector<pid_t> ChildrenOf(pid_t pid);
 // Whether any process is left in process group `group`.
 [[nodiscard]] bool GroupHasProcesses(pid_t group);
+// Whether process group `group` has processes and every one is stopped, as
+// a shell waits for before it reports its job stopped.
+[[nodiscard]] bool GroupIsStopped(pid_t group);
 // Whether a process runs whose command line holds `part`.
 [[nodiscard]] bool CommandLineRuns(const std::string& part);
 // How often `pid` has given up the processor: it grows each time the

@@ -212,5 +212,76 @@ TEST(SuspendAndResume, ContinuedInTheBackgroundWaitsForTheForeground) {
   ExpectTerminalGivenBack(terminal);
 }
 
+// Ctrl-Z stops the whole job, wherever kestrova or kcommand runs in it, so
+// that the shell sees it stop and gets its prompt back; fg (SIGCONT to the
+// group) takes the terminal again and the wait goes on.
+struct JobCase {
+  const char* name;
+  enum { kKestrova, kKcommand } program;
+  enum { kScript, kShC } how;
+  // The script's body, or sh -c's text: "$0" or "$1" is the program, the
+  // rest its arguments.
+  const char* shell;
+  std::vector<std::string> arguments;
+  const char* waitsWith;
+};
+
+void PrintTo(const JobCase& row, std::ostream* out) { *out << row.name; }
+
+const JobCase kJobCases[] = {
+    {"KestrovaUnderAWrapperThatDoesNotExec", JobCase::kKestrova,
+     JobCase::kScript, "\"$@\"\necho wrapper ended", {},
+     "Press any key to continue"},
+    {"KestrovaUnderShC", JobCase::kKestrova, JobCase::kShC,
+     "\"$0\" \"$@\"; :", {}, "Press any key to continue"},
+    {"KestrovaInAPipeline", JobCase::kKestrova, JobCase::kShC,
+     "\"$0\" \"$@\" | cat", {}, "Press any key to continue"},
+    {"KcommandAtPause", JobCase::kKcommand, JobCase::kShC,
+     "exec \"$0\" \"$@\"", {"/C", "PAUSE"}, "Press any key to continue . . ."},
+    {"KcommandAtAPagePromptInAPipeline", JobCase::kKcommand, JobCase::kShC,
+     "\"$0\" \"$@\" | cat", {"/C", "DIR/P /"},
+     "Press any key to continue . . ."},
+};
+
+class SuspendAsAJob : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(SuspendAsAJob, StopsTheWholeJobAndGoesOnAfterFg) {
+  const JobCase& row = GetParam();
+  Directory directory;
+  PtyTerminal terminal;
+  std::vector<std::string> arguments = {"/bin/sh", "-c", row.shell};
+  if (row.how == JobCase::kScript) {
+    arguments = {directory.Script("wrapper", row.shell)};
+  }
+  arguments.push_back(row.program == JobCase::kKestrova
+                          ? Kestrova()
+                          : BuiltProgram("kcommand"));
+  arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+  terminal.StartAsJob(arguments, {"COMSPEC", "LINES=5"});
+  pid_t job = terminal.job();
+  ASSERT_TRUE(terminal.WaitForText(row.waitsWith)) << terminal.Text();
+  // Raw mode is the sign that the key wait has begun.
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return !(terminal.Settings().c_lflag & ICANON); }));
+
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return GroupIsStopped(job); }))
+      << terminal.Text();
+  terminal.ReadAll();
+  ExpectTerminalGivenBack(terminal);
+
+  kill(-job, SIGCONT);
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return !(terminal.Settings().c_lflag & ICANON); }));
+  EXPECT_TRUE(terminal.WaitForText(row.waitsWith)) << terminal.Text();
+  EXPECT_EQ(terminal.PressUntilExit("q"), 0) << terminal.Text();
+  ExpectTerminalGivenBack(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, SuspendAsAJob, ::testing::ValuesIn(kJobCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace host_test

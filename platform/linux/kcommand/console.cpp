@@ -3,9 +3,12 @@
 // A key wait on a terminal puts it in a raw mode of its own (no echo, no
 // line editing, no signals from keys, so Ctrl-C arrives as byte 3) and puts
 // back what it found afterwards, also when SIGINT, SIGTERM or SIGHUP arrive
-// during the wait. Output processing is left alone. kcommand writes no
-// escape sequences of its own.
+// during the wait. The terminal's suspend character (Ctrl-Z) and SIGTSTP
+// stop the whole process group with the terminal's settings put back, as
+// the terminal itself would, and the wait goes on when continued. Output
+// processing is left alone. kcommand writes no escape sequences of its own.
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,9 +28,11 @@ namespace shell {
 namespace {
 
 using common::kEscape;
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+constexpr size_t kSuspendSignal = 3;
 
 struct termios savedTerminal;
+struct termios rawTerminal;
 volatile sig_atomic_t terminalIsRaw = 0;
 
 void RestoreTerminal() {
@@ -41,28 +46,63 @@ void OnSignal(int signalNumber) {
   std::raise(signalNumber);
 }
 
+void Handle(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Stops as SIGTSTP's default action would, after giving the terminal its
+// settings back, and takes raw mode again when continued. The stop goes to
+// the whole process group, so that a shell sees its job stop (the kernel
+// drops it in an orphaned group).
+void OnSuspend(int) {
+  const int savedErrno = errno;
+  const bool wasRaw = terminalIsRaw != 0;
+  RestoreTerminal();
+  std::signal(SIGTSTP, SIG_DFL);
+  kill(0, SIGTSTP);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  Handle(SIGTSTP, OnSuspend);
+  if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) == 0) {
+    terminalIsRaw = 1;
+  }
+  errno = savedErrno;
+}
+
+// Whether `byte` is the suspend character of the terminal as it was found.
+bool IsSuspendKey(int byte) {
+  const cc_t suspend = savedTerminal.c_cc[VSUSP];
+  return (savedTerminal.c_lflag & ISIG) && suspend != _POSIX_VDISABLE &&
+         byte == suspend;
+}
+
 // Raw input for the life of the object.
 class RawTerminal {
  public:
   RawTerminal() {
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
     installed_ = true;
-    struct termios raw = savedTerminal;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    rawTerminal = savedTerminal;
+    rawTerminal.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
+    rawTerminal.c_iflag &= ~tcflag_t(IXON | ICRNL);
+    rawTerminal.c_cc[VMIN] = 1;
+    rawTerminal.c_cc[VTIME] = 0;
     for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
       // A signal ignored since the start (nohup, a background job) stays
       // ignored.
       sigaction(kHandledSignals[i], nullptr, &previous_[i]);
       if (previous_[i].sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = OnSignal;
-      sigaction(kHandledSignals[i], &action, nullptr);
+      Handle(kHandledSignals[i], i == kSuspendSignal ? OnSuspend : OnSignal);
     }
     terminalIsRaw = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) terminalIsRaw = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) != 0) terminalIsRaw = 0;
   }
   ~RawTerminal() {
     if (!installed_) return;
@@ -192,7 +232,8 @@ int ReadKey() {
     return byte < 0 ? kEndOfInput : byte;
   }
   RawTerminal raw;
-  const int first = ReadByte();
+  int first = ReadByte();
+  for (; IsSuspendKey(first); first = ReadByte()) std::raise(SIGTSTP);
   if (first < 0) return kEndOfInput;
   TakeRestOfKey(uint8_t(first));
   return first;
