@@ -139,6 +139,10 @@ struct DeviceStatus {
 
 [[nodiscard]] bool StandardInputIsConsole();
 [[nodiscard]] bool StandardOutputIsConsole();
+// Whether printing goes to a redirected standard output, as DOS console
+// output does; false where the screen is drawn wherever standard output
+// goes, as a program writing through the BIOS draws it.
+[[nodiscard]] bool PrintingFollowsRedirection();
 
 // Reads one byte of standard input; false at its end.
 [[nodiscard]] bool ReadStandardInput(uint8_t& byte, DeviceStatus& status);

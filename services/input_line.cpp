@@ -167,7 +167,7 @@ void InputLine(TextView prompt, Text& variable, LineEnd end,
     bool onRowBelow = EditLine(editor, interpreter.syntaxCharacters);
     bool fits = editor.length() <= interpreter.commandLineLimit;
     if (fits) variable = Text(TextView(editor.bytes(), editor.length()));
-    if (!platform::StandardOutputIsConsole()) {
+    if (PrintingIsRedirected()) {
       PrintText(TextView(editor.bytes(), editor.length()));
       if (end == LineEnd::kNewLine || !fits) PrintText("\r\n");
     }

@@ -31,8 +31,6 @@ void ScrollTextView() {
                      session.attribute);
 }
 
-bool StandardOutputRedirected() { return !platform::StandardOutputIsConsole(); }
-
 // Writes at the cursor under the wrap rule. True when the last row it wrote
 // was filled to its end, so that the cursor already stands on a new row.
 bool PutText(TextView text) {
@@ -62,6 +60,11 @@ bool PutText(TextView text) {
 }
 
 }  // namespace
+
+bool PrintingIsRedirected() {
+  return !platform::StandardOutputIsConsole() &&
+         platform::PrintingFollowsRedirection();
+}
 
 void WriteRedirected(TextView text) {
   platform::DeviceStatus status{};
@@ -162,7 +165,7 @@ void Locate(Optional<int> row, Optional<int> column) {
 
 void PrintText(TextView text) {
   KESTROVA_SERVICE_CALL();
-  if (StandardOutputRedirected()) {
+  if (PrintingIsRedirected()) {
     WriteRedirected(text);
     return;
   }
@@ -173,7 +176,7 @@ void PrintText(TextView text) {
 
 void PrintLine(TextView text) {
   KESTROVA_SERVICE_CALL();
-  if (StandardOutputRedirected()) {
+  if (PrintingIsRedirected()) {
     WriteRedirected(text);
     WriteRedirected("\r\n");
     return;

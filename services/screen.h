@@ -17,6 +17,9 @@ void ShowCursor();
 // to the last row of the view after the scroll.
 void NewLine();
 
+// Whether printing goes to a redirected standard output instead of the
+// screen.
+[[nodiscard]] bool PrintingIsRedirected();
 // Writes to redirected standard output; a failure ends the program.
 void WriteRedirected(TextView text);
 

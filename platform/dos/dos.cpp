@@ -202,6 +202,8 @@ bool StandardOutputIsConsole() {
                               dos::kDeviceIsConsoleOutput);
 }
 
+bool PrintingFollowsRedirection() { return true; }
+
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   ClearCriticalError();
   dos::DosResult result = dos::Read(dos::kStandardInput, &byte, 1);

@@ -66,6 +66,34 @@ WriteResult WriteOut(int descriptor, const std::string& bytes,
   }
 }
 
+// Text for a file or a pipe ends its lines as Linux does, in LF alone, as
+// the interpreter's own output does: the CR of each CR LF is dropped. A CR
+// is held until the next byte shows whether an LF follows.
+class LineFeedEnds {
+ public:
+  std::string Convert(const uint8_t* bytes, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      if (heldReturn_ && bytes[i] != '\n') text += '\r';
+      heldReturn_ = bytes[i] == '\r';
+      if (!heldReturn_) text += char(bytes[i]);
+    }
+    return platform_vt::TextToUtf8(
+        reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  std::string Finish() {
+    std::string rest = heldReturn_ ? "\r" : "";
+    heldReturn_ = false;
+    return rest;
+  }
+
+ private:
+  bool heldReturn_ = false;
+};
+
+LineFeedEnds standardOutputEnds;
+LineFeedEnds standardErrorEnds;
+
 // Standard input in UTF-8.
 class Utf8Input {
  public:
@@ -138,7 +166,12 @@ bool StandardInputIsConsole() {
   return platform_linux::TheTerminal().IsOpen() && isatty(STDIN_FILENO);
 }
 bool StandardOutputIsConsole() {
-  return platform_linux::TheTerminal().IsOpen() && isatty(STDOUT_FILENO);
+  return platform_linux::TheTerminal().IsOpenOn(STDOUT_FILENO);
+}
+// With a terminal the PC screen is drawn on it, wherever standard output
+// goes; without one, printing is all there is to see.
+bool PrintingFollowsRedirection() {
+  return !platform_linux::TheTerminal().IsOpen();
 }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
@@ -148,21 +181,30 @@ bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
 
 WriteResult WriteStandardOutput(const uint8_t* bytes, size_t count,
                                 DeviceStatus& status) {
-  return WriteOut(STDOUT_FILENO, platform_vt::TextToUtf8(bytes, count), status);
+  return WriteOut(STDOUT_FILENO, standardOutputEnds.Convert(bytes, count),
+                  status);
 }
 
+// A report for the terminal goes on the PC screen, so that the drawing
+// never covers it.
 WriteResult WriteConsoleCharacter(uint8_t character, DeviceStatus& status) {
   if (StandardOutputIsConsole()) {
     status = {};
-    platform_pc::TheScreen().Teletype(character);
+    platform_linux::ShowReport(&character, 1);
     return WriteResult::kWritten;
   }
-  return WriteOut(STDOUT_FILENO, platform_vt::TextToUtf8(&character, 1), status);
+  return WriteOut(STDOUT_FILENO, standardOutputEnds.Convert(&character, 1),
+                  status);
 }
 
 void WriteStandardError(const uint8_t* bytes, size_t count) {
+  if (platform_linux::TheTerminal().IsOpenOn(STDERR_FILENO)) {
+    platform_linux::ShowReport(bytes, count);
+    return;
+  }
   DeviceStatus ignored{};
-  (void)WriteOut(STDERR_FILENO, platform_vt::TextToUtf8(bytes, count), ignored);
+  (void)WriteOut(STDERR_FILENO, standardErrorEnds.Convert(bytes, count),
+                 ignored);
 }
 
 void Pause(unsigned milliseconds) {
@@ -181,6 +223,10 @@ uint16_t CodeOffset(const void* address) {
   return uint16_t(offset & 0xFFFF);
 }
 
-void EndProcess(uint8_t exitCode) { platform_linux::EndMachine(exitCode); }
+void EndProcess(uint8_t exitCode) {
+  (void)platform_linux::WriteAll(STDOUT_FILENO, standardOutputEnds.Finish());
+  (void)platform_linux::WriteAll(STDERR_FILENO, standardErrorEnds.Finish());
+  platform_linux::EndMachine(exitCode);
+}
 
 }  // namespace platform

@@ -207,6 +207,10 @@ void SayAtEnd(const std::string& line) {
   machine().saidAtEnd += '\n';
 }
 
+void ShowReport(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) machine().screen->Teletype(bytes[i]);
+}
+
 void EndMachine(int exitCode) {
   Flush(platform_vt::Display::Stage::kEnding);
   TheTerminal().GiveBack();

@@ -33,6 +33,12 @@ void PutBackTypeAhead(const std::string& bytes);
 // in it can act on the terminal.
 void SayAtEnd(const std::string& line);
 
+// A report for the terminal (the run-time error report, "*Break*"): drawn
+// on the PC screen through the teletype, and written again on the shell's
+// screen once the terminal is given back, where the alternate screen hid
+// the PC screen.
+void ShowReport(const uint8_t* bytes, size_t count);
+
 [[noreturn]] void EndMachine(int exitCode);
 
 }  // namespace platform_linux

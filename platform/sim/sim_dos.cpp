@@ -45,6 +45,7 @@ void RestoreHandlers() { machine().ownHandlersInstalled = false; }
 
 bool StandardInputIsConsole() { return machine().standardInputIsConsole; }
 bool StandardOutputIsConsole() { return machine().standardOutputIsConsole; }
+bool PrintingFollowsRedirection() { return true; }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   status = {};

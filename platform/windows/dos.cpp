@@ -221,6 +221,7 @@ void RestoreHandlers() {}
 
 bool StandardInputIsConsole() { return IsConsoleHandle(STD_INPUT_HANDLE); }
 bool StandardOutputIsConsole() { return IsConsoleHandle(STD_OUTPUT_HANDLE); }
+bool PrintingFollowsRedirection() { return true; }
 
 bool ReadStandardInput(uint8_t& byte, DeviceStatus& status) {
   static platform_vt::StandardInput<CodePageInput> input;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -372,23 +373,23 @@ std::vector<Redirected> RedirectedRuns() {
       {"SearchMode",
        {"/S"},
        "/nonexistent-dir\r\nabcde",
-       {kPrompt + "/nonexistent-dir\r\n",
-        "Press a key for hidden file list...\r\n",
-        "Press a key for system file list...\r\n",
-        "Press a key for read-only file list...\r\n",
-        "Press a key for ALL files list...\r\n",
-        "Press a key to continue...\r\n"},
+       {kPrompt + "/nonexistent-dir\n",
+        "Press a key for hidden file list...\n",
+        "Press a key for system file list...\n",
+        "Press a key for read-only file list...\n",
+        "Press a key for ALL files list...\n",
+        "Press a key to continue...\n"},
        0},
       {"InputEndsBeforeCarriageReturn",
        {"/S"},
        "abc",
-       {kPrompt, "\r\nInput past end of file in module KESTROVA at address "},
+       {kPrompt, "\nInput past end of file in module KESTROVA at address "},
        1},
       {"TitleScreen",
        {},
        "x",
-       {"┌" + Repeat("─", 20) + "┐\r\n", "│/S to Conduct Search│\r\n",
-        "║     Press any key to continue     ║\r\n"},
+       {"┌" + Repeat("─", 20) + "┐\n", "│/S to Conduct Search│\n",
+        "║     Press any key to continue     ║\n"},
        0},
   };
 }
@@ -397,7 +398,7 @@ void PrintTo(const Redirected& run, std::ostream* out) { *out << run.name; }
 
 class NoTerminal : public ::testing::TestWithParam<Redirected> {};
 
-TEST_P(NoTerminal, WritesStandardOutputInLinesEndingInCrLf) {
+TEST_P(NoTerminal, WritesStandardOutputInLinesEndingInLf) {
   const Redirected& run = GetParam();
   std::vector<std::string> arguments = {Kestrova()};
   arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
@@ -411,6 +412,7 @@ TEST_P(NoTerminal, WritesStandardOutputInLinesEndingInCrLf) {
                                         << output;
     at = found + piece.size();
   }
+  EXPECT_FALSE(Contains(output, "\r")) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, NoTerminal,
@@ -551,12 +553,14 @@ TEST(StandardHandles, ClosedOnesFailAsClosedAndNeverHang) {
   struct Case {
     const char* closing;
     const char* reported;  // on the terminal, where the report goes
+    int exitCode;
   };
   const Case cases[] = {
-      {"<&-", "Device I/O error in module KESTROVA at address "},
-      {"<&- 2>&-", "Device I/O error in module KESTROVA at address "},
-      {"<&- >&-", "Device fault in module KESTROVA at address "},
-      {">&- 2>&-", ""},
+      {"<&-", "Device I/O error in module KESTROVA at address ", 1},
+      {"<&- 2>&-", "Device I/O error in module KESTROVA at address ", 1},
+      {"<&- >&-", "Device I/O error in module KESTROVA at address ", 1},
+      // The screen is the terminal: standard output is not needed.
+      {">&- 2>&-", "", 0},
   };
   for (const Case& each : cases) {
     PtyTerminal terminal;
@@ -564,11 +568,62 @@ TEST(StandardHandles, ClosedOnesFailAsClosedAndNeverHang) {
                     std::string("exec \"$0\" /S ") + each.closing,
                     Kestrova()},
                    {"COMSPEC=/bin/true"});
+    ASSERT_TRUE(terminal.WaitForText(kPrompt)) << each.closing;
     terminal.Type("somewhere\r");
-    EXPECT_EQ(terminal.WaitForExit(), 1) << each.closing << terminal.Text();
-    EXPECT_TRUE(Contains(terminal.Text(), each.reported))
+    EXPECT_EQ(terminal.PressUntilExit("x"), each.exitCode)
+        << each.closing << terminal.Text();
+    EXPECT_TRUE(Contains(terminal.Joined(), each.reported))
         << each.closing << terminal.Text();
     ExpectTerminalGivenBack(terminal);
+  }
+}
+
+// With standard output redirected the PC screen is still drawn on the
+// terminal and the keys come from it; the file gets what DOS sends to
+// standard output (the run-time error report) and the listings, in LF line
+// ends alone. A report that the file cannot take is shown on the terminal,
+// and nothing draws over it.
+TEST(StandardOutput, RedirectedTheScreenIsStillTheTerminal) {
+  struct Case {
+    const char* name;
+    const char* output;  // where standard output goes; empty for a file
+    const char* comspec;
+    int exitCode;
+    const char* inFile;
+    const char* onTerminalAtTheEnd;
+  };
+  const Case cases[] = {
+      {"listings to a file", "", "COMSPEC", 0, "ordinary.txt", ""},
+      {"a report to a file", "", "COMSPEC=/nonexistent", 1,
+       "\nIllegal function call in module KESTROVA at address ", ""},
+      {"a report to a full disk", "/dev/full", "COMSPEC=/nonexistent", 1, "",
+       "Illegal function call in module KESTROVA at address "},
+  };
+  for (const Case& each : cases) {
+    Directory directory;
+    std::string file =
+        *each.output != 0 ? each.output : directory.path() + "/output";
+    PtyTerminal terminal;
+    terminal.Start({"/bin/sh", "-c", "exec \"$0\" /S > \"$1\"", Kestrova(),
+                    file},
+                   {each.comspec});
+    ASSERT_TRUE(terminal.WaitForText(kPrompt)) << each.name << terminal.Text();
+    terminal.Type(directory.path() + "\r");
+    if (each.exitCode == 0) {
+      EXPECT_TRUE(terminal.WaitForText("Press a key for hidden file list..."))
+          << each.name << terminal.Text();
+    }
+    EXPECT_EQ(terminal.PressUntilExit("x"), each.exitCode) << each.name;
+    EXPECT_TRUE(Contains(terminal.Joined(), each.onTerminalAtTheEnd))
+        << each.name << terminal.Text();
+    ExpectTerminalGivenBack(terminal);
+    if (*each.output != 0) continue;
+    std::ifstream stream(file, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(stream)),
+                        std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Contains(written, each.inFile)) << each.name << written;
+    EXPECT_FALSE(Contains(written, kPrompt)) << each.name << written;
+    EXPECT_FALSE(Contains(written, "\r")) << each.name << written;
   }
 }
 
