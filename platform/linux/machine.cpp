@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/linux/locale_charset.h"
@@ -42,6 +43,8 @@ struct Machine {
   std::vector<std::string> arguments;
   std::string invokedAs;
   std::string saidAtEnd;
+  // The reports shown on the PC screen, for the shell's screen at the end.
+  std::string report;
 };
 
 Machine& machine() {
@@ -91,7 +94,28 @@ platform_vt::TerminalTraits DescribeOrRefuse(const Terminal& terminal,
   return traits;
 }
 
+// KESTROVA_SCREEN says where the PC screen is drawn: on the alternate
+// screen, where the terminal has one (the default, "alternate"), so that
+// the shell's screen comes back untouched; or on the shell's own screen
+// ("shell"), as on DOS, so that the last screen stays in view.
+enum class ScreenSetting { kAlternate, kShell };
+
+ScreenSetting ScreenSettingOrRefuse() {
+  const char* value = std::getenv("KESTROVA_SCREEN");
+  if (value == nullptr || std::strcmp(value, "alternate") == 0 ||
+      *value == 0) {
+    return ScreenSetting::kAlternate;
+  }
+  if (std::strcmp(value, "shell") == 0) return ScreenSetting::kShell;
+  std::fprintf(stderr,
+               "kestrova: KESTROVA_SCREEN may be \"alternate\" or \"shell\", "
+               "not \"%s\".\n",
+               Shown(value).c_str());
+  std::exit(1);
+}
+
 void StartOnTerminal() {
+  ScreenSetting setting = ScreenSettingOrRefuse();
   Terminal& terminal = TheTerminal();
   platform_vt::TerminalSize size{80, 25};
   if (!terminal.ReadSize(size)) size = {80, 25};
@@ -119,6 +143,11 @@ void StartOnTerminal() {
   if (!answered) machine().decoder.ExpectCursorReport();
   machine().screen->cursor = platform_vt::StartingCursor(answered, reported, screen);
   AddKeyBytes(typedAhead);
+  // Asked first, so that the cursor stands where the shell left it.
+  if (setting == ScreenSetting::kAlternate) {
+    AlternateScreen alternate = DescribeAlternateScreen();
+    (void)terminal.UseAlternateScreen(alternate.enter, alternate.leave);
+  }
 }
 
 // Reads what the terminal has sent, waiting up to `milliseconds` for it.
@@ -209,11 +238,21 @@ void SayAtEnd(const std::string& line) {
 
 void ShowReport(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) machine().screen->Teletype(bytes[i]);
+  machine().report.append(reinterpret_cast<const char*>(bytes), count);
 }
 
+// The final update leaves the terminal's colours and a visible cursor, so
+// the give-back adds nothing to it but the shell's screen. A report is
+// written again there when the alternate screen hid it; its texts are
+// ASCII.
 void EndMachine(int exitCode) {
   Flush(platform_vt::Display::Stage::kEnding);
-  TheTerminal().GiveBack();
+  Terminal& terminal = TheTerminal();
+  terminal.GiveBack(machine().display ? Terminal::Drawing::kInOrder
+                                      : Terminal::Drawing::kUnknown);
+  if (terminal.onAlternateScreen() && !machine().report.empty()) {
+    (void)WriteAll(terminal.descriptor(), machine().report);
+  }
   std::fputs(machine().saidAtEnd.c_str(), stderr);
   std::exit(exitCode);
 }

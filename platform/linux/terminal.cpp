@@ -6,6 +6,7 @@
 //   ESC 8         restore the cursor (DECRC)
 //   ESC [ 0 m     colours and attributes reset (SGR 0)
 //   ESC [ ? 25 h  cursor visible (DECTCEM)
+//   terminfo's smcup and rmcup   into and out of the alternate screen
 #include "platform/linux/terminal.h"
 
 #include <errno.h>
@@ -69,7 +70,21 @@ void Terminal::EnterRawMode() {
   cfmakeraw(&raw_);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  TakeBack();
+  tcsetattr(descriptor_, TCSADRAIN, &raw_);
+}
+
+bool Terminal::UseAlternateScreen(const std::string& enter,
+                                  const std::string& leave) {
+  if (enter.empty() || leave.empty() || enter.size() > kLongestSequence ||
+      leave.size() > kLongestSequence) {
+    return false;
+  }
+  enter.copy(enter_, enter.size());
+  enterLength_ = enter.size();
+  leave.copy(leave_, leave.size());
+  leaveLength_ = leave.size();
+  Write(enter);
+  return true;
 }
 
 int Terminal::suspendCharacter() const {
@@ -118,16 +133,22 @@ bool Terminal::AskCursorPosition(platform::CursorPosition& position,
   return false;
 }
 
-void Terminal::GiveBack() {
+// Writes that go on after an interruption or a short write, so that the
+// way back is never cut in half. The shell's screen comes back first: the
+// settings are put in order on it, whatever a terminal keeps per screen.
+void Terminal::GiveBack(Drawing drawing) {
   if (descriptor_ < 0) return;
-  ssize_t ignored = write(descriptor_, kGiveBack, sizeof kGiveBack - 1);
-  (void)ignored;
+  (void)WriteAll(descriptor_, leave_, leaveLength_);
+  if (drawing == Drawing::kUnknown) {
+    (void)WriteAll(descriptor_, kGiveBack, sizeof kGiveBack - 1);
+  }
   if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &original_);
 }
 
 // TCSADRAIN, not TCSAFLUSH: keys typed ahead are kept.
 void Terminal::TakeBack() {
   if (originalSaved_) tcsetattr(descriptor_, TCSADRAIN, &raw_);
+  (void)WriteAll(descriptor_, enter_, enterLength_);
 }
 
 }  // namespace platform_linux

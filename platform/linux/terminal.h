@@ -45,16 +45,36 @@ class Terminal {
   [[nodiscard]] bool AskCursorPosition(platform::CursorPosition& position,
                                        std::string& typedAhead);
 
-  // The terminal's own settings, colours reset and the cursor visible; and
-  // raw mode again after it was given back. Safe inside a signal handler.
-  void GiveBack();
+  // Draws on the alternate screen from now on (terminfo's smcup and
+  // rmcup): `enter` is written now and whenever the terminal is taken
+  // back, `leave` whenever it is given back, so that the shell's own screen
+  // comes back as it was. False, with nothing written, for sequences longer
+  // than the terminal keeps.
+  bool UseAlternateScreen(const std::string& enter, const std::string& leave);
+  [[nodiscard]] bool onAlternateScreen() const { return leaveLength_ > 0; }
+
+  // What the last drawing left in place: unknown after an interruption,
+  // or the whole scrolling region, the terminal's colours and a visible
+  // cursor after a finished final update.
+  enum class Drawing { kUnknown, kInOrder };
+  // The terminal's own settings, the scrolling region whole, colours reset
+  // and the cursor visible, and the shell's screen back; and raw mode (and
+  // the alternate screen) again after it was given back. Safe inside a
+  // signal handler.
+  void GiveBack(Drawing drawing = Drawing::kUnknown);
   void TakeBack();
 
  private:
+  static constexpr size_t kLongestSequence = 64;
+
   int descriptor_ = -1;
   termios original_{};
   termios raw_{};
   bool originalSaved_ = false;
+  char enter_[kLongestSequence] = {};
+  size_t enterLength_ = 0;
+  char leave_[kLongestSequence] = {};
+  size_t leaveLength_ = 0;
 };
 
 [[nodiscard]] Terminal& TheTerminal();

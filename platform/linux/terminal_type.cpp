@@ -37,16 +37,14 @@ std::string Capability(const char* name) {
   return bytes;
 }
 
-// TERM as the refusal shows it: a byte that would act on the terminal, or
-// end the line, is '?'.
+}  // namespace
+
 std::string Shown(const char* name) {
   std::string shown;
   for (; *name != 0; ++name)
     shown += *name >= ' ' && *name < 0x7F ? *name : '?';
   return shown;
 }
-
-}  // namespace
 
 bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
                       platform_vt::TerminalTraits& traits, std::string& refusal) {
@@ -70,6 +68,10 @@ bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
                                    Capability("rmacs"), Capability("enacs")};
   traits.glyphs = platform_vt::GlyphTable(charset, drawing);
   return true;
+}
+
+AlternateScreen DescribeAlternateScreen() {
+  return {Capability("smcup"), Capability("rmcup")};
 }
 
 }  // namespace platform_linux

@@ -16,4 +16,16 @@ namespace platform_linux {
                                     platform_vt::TerminalTraits& traits,
                                     std::string& refusal);
 
+// A setting (TERM, KESTROVA_SCREEN) as a message shows it: a byte that
+// would act on the terminal, or end the line, is '?'.
+[[nodiscard]] std::string Shown(const char* name);
+
+// terminfo's way into and out of the alternate screen (smcup, rmcup);
+// empty where the terminal has none. After DescribeTerminal succeeded.
+struct AlternateScreen {
+  std::string enter;
+  std::string leave;
+};
+[[nodiscard]] AlternateScreen DescribeAlternateScreen();
+
 }  // namespace platform_linux

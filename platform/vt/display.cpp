@@ -157,6 +157,14 @@ void Display::Draw(const platform_pc::Screen& screen,
     LeaveLineDrawing();
   }
   PlaceCursor(screen);
+  if (stage == Stage::kEnding) LeaveInOrder();
+}
+
+// The terminal as its user had it: its own colours, the cursor visible.
+void Display::LeaveInOrder() {
+  UseDefaultColours();
+  if (cursorVisible_ != 1) out_ += "\x1b[?25h";
+  cursorVisible_ = 1;
 }
 
 // The end of the run on a blank screen: the terminal blank in its own

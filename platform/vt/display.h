@@ -30,7 +30,8 @@ class Display {
   // The escape sequences and text that bring the terminal up to `screen`:
   // its clears and row scrolls replayed, then the changed cells, then the
   // cursor. When ending, a screen left blank in light grey on black is
-  // cleared in the terminal's own colours instead.
+  // cleared in the terminal's own colours instead, and the terminal is left
+  // in its own colours with the cursor visible.
   [[nodiscard]] std::string Update(platform_pc::Screen& screen,
                                    Stage stage = Stage::kRunning);
 
@@ -72,6 +73,7 @@ class Display {
   void UseDefaultColours();
   void PlaceCursor(const platform_pc::Screen& screen);
   void EndOnDefaultBlank();
+  void LeaveInOrder();
   void Resize(int columns, int rows);
   [[nodiscard]] bool Matches(const platform_pc::Cell& cell, uint8_t row,
                              uint8_t column) const;

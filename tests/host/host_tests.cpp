@@ -252,7 +252,7 @@ TEST(ShellScreen, TakenOverWhereTheShellLeftTheCursor) {
     script += "echo shell line " + std::to_string(line) + "; ";
   }
   script += "exec " + Kestrova() + " /S";
-  terminal.Start({"/bin/sh", "-c", script});
+  terminal.Start({"/bin/sh", "-c", script}, {"KESTROVA_SCREEN=shell"});
   ASSERT_TRUE(terminal.WaitForText(kPrompt));
   // On the last row the text view scrolled one row, and what the shell
   // wrote moved with it, in its own colours.
@@ -568,7 +568,11 @@ TEST(StandardHandles, ClosedOnesFailAsClosedAndNeverHang) {
                     std::string("exec \"$0\" /S ") + each.closing,
                     Kestrova()},
                    {"COMSPEC=/bin/true"});
-    ASSERT_TRUE(terminal.WaitForText(kPrompt)) << each.closing;
+    // Typed in raw mode, where CR stays CR; a failing run may end first.
+    terminal.WaitUntil([&] {
+      return !(terminal.Settings().c_lflag & ICANON) ||
+             Contains(terminal.Joined(), " in module KESTROVA");
+    });
     terminal.Type("somewhere\r");
     EXPECT_EQ(terminal.PressUntilExit("x"), each.exitCode)
         << each.closing << terminal.Text();

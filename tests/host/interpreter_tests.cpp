@@ -78,7 +78,9 @@ TEST_P(InterpreterHandles, AreThePcScreenWhereTheyWouldBeTheTerminal) {
   terminal.Start(
       {"/bin/sh", "-c", "exec \"$1\" /S " + std::string(row.redirection),
        interpreter, Kestrova()},
-      {"COMSPEC=" + interpreter});
+      // On the shell's screen, so that an alternate screen could only be
+      // the interpreter's.
+      {"COMSPEC=" + interpreter, "KESTROVA_SCREEN=shell"});
   // Typed once kestrova reads keys, in raw mode.
   ASSERT_TRUE(terminal.WaitUntil(
       [&] { return !(terminal.Settings().c_lflag & ICANON); }));

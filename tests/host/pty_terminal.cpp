@@ -102,7 +102,10 @@ PtyTerminal::PtyTerminal(int columns, int rows)
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   callbacks_.settermprop = OnTerminalProperty;
+  callbacks_.sb_pushline = OnLineScrolledOff;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  // An xterm keeps an alternate screen, and the rows scrolled off the top.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -125,6 +128,7 @@ int PtyTerminal::OnTerminalProperty(VTermProp property, VTermValue* value,
       break;
     case VTERM_PROP_ALTSCREEN:
       terminal->alternateScreen_ |= value->boolean != 0;
+      terminal->onAlternateScreen_ = value->boolean != 0;
       break;
     case VTERM_PROP_TITLE:
     case VTERM_PROP_ICONNAME:
@@ -136,6 +140,11 @@ int PtyTerminal::OnTerminalProperty(VTermProp property, VTermValue* value,
     default:
       break;
   }
+  return 1;
+}
+
+int PtyTerminal::OnLineScrolledOff(int, const VTermScreenCell*, void* self) {
+  ++static_cast<PtyTerminal*>(self)->linesScrolledOff_;
   return 1;
 }
 

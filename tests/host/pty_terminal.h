@@ -92,6 +92,9 @@ class PtyTerminal {
 
   // What the program under test ever asked of the terminal beyond text.
   [[nodiscard]] bool AlternateScreenSeen() const { return alternateScreen_; }
+  [[nodiscard]] bool OnAlternateScreen() const { return onAlternateScreen_; }
+  // Rows the main screen has scrolled into the scrollback.
+  [[nodiscard]] int LinesScrolledOff() const { return linesScrolledOff_; }
   [[nodiscard]] bool TitleSeen() const { return title_; }
   [[nodiscard]] bool MouseSeen() const { return mouse_; }
 
@@ -107,6 +110,8 @@ class PtyTerminal {
   int Open();  // the slave side
   static int OnTerminalProperty(VTermProp property, VTermValue* value,
                                 void* self);
+  static int OnLineScrolledOff(int columns, const VTermScreenCell* cells,
+                               void* self);
 
   int columns_;
   int rows_;
@@ -120,6 +125,8 @@ class PtyTerminal {
   VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
   bool alternateScreen_ = false;
+  bool onAlternateScreen_ = false;
+  int linesScrolledOff_ = 0;
   bool title_ = false;
   bool mouse_ = false;
   std::string received_;

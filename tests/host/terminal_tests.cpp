@@ -73,7 +73,8 @@ bool TitleDrawn(const PtyTerminal& terminal) {
 
 TEST(Resize, TheTitleShrinksAndGrowsBackWhole) {
   PtyTerminal terminal;
-  terminal.Start({Kestrova()});
+  // On the shell's screen, which the final clear blanks.
+  terminal.Start({Kestrova()}, {"KESTROVA_SCREEN=shell"});
   ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
   const std::string title = terminal.Text();
   EXPECT_TRUE(RepaintedAfterResize(terminal, title, 45, 19)) << terminal.Text();
@@ -400,6 +401,124 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TERM=x\x1b]0;title\a\ny\x9b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The alternate screen ----------------------------------------------------
+
+// The shell's screen before kestrova starts: ten lines and a prompt.
+std::string DrawShellScreen(PtyTerminal& terminal) {
+  std::string shell;
+  for (int line = 1; line <= 10; ++line) {
+    shell += "shell line " + std::to_string(line) + "\r\n";
+  }
+  terminal.Draw(shell + "$ kestrova");
+  return terminal.Text();
+}
+
+enum class Ending { kKey, kSearchToTheEnd, kSignal, kReport, kSuspendFirst };
+
+struct AlternateCase {
+  const char* name;
+  Ending ending;
+  int exitCode;
+  const char* leftOnTheShellScreen;  // below the shell's lines; "" for none
+};
+
+void PrintTo(const AlternateCase& row, std::ostream* out) { *out << row.name; }
+
+const AlternateCase kAlternateCases[] = {
+    {"AfterTheTitle", Ending::kKey, 0, ""},
+    {"AfterASearchThatScrolls", Ending::kSearchToTheEnd, 0, ""},
+    {"AfterSigterm", Ending::kSignal, 1, ""},
+    {"AfterCtrlZAndFg", Ending::kSuspendFirst, 0, ""},
+    {"AfterAReport", Ending::kReport, 1,
+     "Illegal function call in module KESTROVA at address "},
+};
+
+class AlternateScreen : public ::testing::TestWithParam<AlternateCase> {};
+
+// The PC screen is drawn on the alternate screen; on every way out, and
+// while stopped, the shell's screen is back as it was, cursor and all,
+// and nothing went into its scrollback. A report stays readable there.
+TEST_P(AlternateScreen, GivesTheShellItsScreenBackUntouched) {
+  const AlternateCase& row = GetParam();
+  Directory directory;
+  for (int i = 0; i < 40; ++i) {
+    std::ofstream(directory.path() + "/file" + std::to_string(i)) << "x";
+  }
+  PtyTerminal terminal;
+  const std::string shell = DrawShellScreen(terminal);
+  const VTermPos cursor = terminal.Cursor();
+  bool search = row.ending == Ending::kSearchToTheEnd ||
+                row.ending == Ending::kReport;
+  std::vector<std::string> arguments = {Kestrova()};
+  if (search) arguments.push_back("/S");
+  terminal.StartAsJob(arguments, {row.ending == Ending::kReport
+                                      ? "COMSPEC=/nonexistent"
+                                      : "COMSPEC"});
+  pid_t kestrova = terminal.job();
+  ASSERT_TRUE(terminal.WaitForText(search ? kPrompt : "Press any key"));
+  EXPECT_TRUE(terminal.OnAlternateScreen());
+  if (row.ending == Ending::kSuspendFirst) {
+    const std::string title = terminal.Text();
+    terminal.Type("\x1a");
+    ASSERT_TRUE(terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+    terminal.ReadAll();
+    EXPECT_EQ(terminal.Text(), shell);
+    kill(kestrova, SIGCONT);
+    EXPECT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == title; }))
+        << terminal.Text();
+  }
+  if (search) terminal.Type(directory.path() + "\r");
+  if (row.ending == Ending::kSignal) {
+    kill(kestrova, SIGTERM);
+    EXPECT_EQ(terminal.WaitForExit(), row.exitCode);
+  } else {
+    EXPECT_EQ(terminal.PressUntilExit("x"), row.exitCode) << terminal.Text();
+  }
+  EXPECT_FALSE(terminal.OnAlternateScreen());
+  EXPECT_EQ(terminal.LinesScrolledOff(), 0);
+  ExpectTerminalGivenBack(terminal);
+  std::string now = terminal.Text();
+  EXPECT_EQ(now.substr(0, shell.find("$ kestrova")),
+            shell.substr(0, shell.find("$ kestrova")));
+  if (*row.leftOnTheShellScreen == 0) {
+    EXPECT_EQ(now, shell);
+    EXPECT_EQ(terminal.Cursor().row, cursor.row);
+    EXPECT_EQ(terminal.Cursor().col, cursor.col);
+  } else {
+    EXPECT_TRUE(Contains(terminal.Joined(), row.leftOnTheShellScreen)) << now;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, AlternateScreen,
+                         ::testing::ValuesIn(kAlternateCases),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+// KESTROVA_SCREEN=shell keeps the DOS way: the shell's own screen, with the
+// last screen in view; an unknown value is refused before anything is
+// drawn.
+TEST(AlternateScreen, TheSettingChoosesTheShellsScreenOrIsRefused) {
+  PtyTerminal onShell;
+  DrawShellScreen(onShell);
+  onShell.Start({Kestrova(), "/S"}, {"KESTROVA_SCREEN=shell", "COMSPEC"});
+  ASSERT_TRUE(onShell.WaitForText(kPrompt));
+  onShell.Type("\x03");
+  EXPECT_EQ(onShell.PressUntilExit("x"), 1);
+  EXPECT_FALSE(onShell.AlternateScreenSeen());
+  EXPECT_TRUE(Contains(onShell.Text(), kPrompt + "*Break*")) << onShell.Text();
+  EXPECT_TRUE(Contains(onShell.Text(), "shell line 10")) << onShell.Text();
+
+  PtyTerminal refused;
+  refused.Start({Kestrova()}, {"KESTROVA_SCREEN=main\x1b[2J"});
+  EXPECT_EQ(refused.WaitForExit(), 1);
+  EXPECT_TRUE(Contains(refused.Joined(),
+                       "KESTROVA_SCREEN may be \"alternate\" or \"shell\", "
+                       "not \"main?[2J\""))
+      << refused.Text();
+  EXPECT_EQ(refused.Received().find('\x1b'), std::string::npos);
+}
+
 // The PC screen holds 255 columns at most; the program's clears clear the
 // whole terminal all the same.
 TEST(WideTerminal, EndsBlankPastTheLastColumnThatAPcHolds) {
@@ -408,7 +527,7 @@ TEST(WideTerminal, EndsBlankPastTheLastColumnThatAPcHolds) {
       "i=0; while [ $i -lt 29 ]; do printf '%0300d'; i=$((i+1)); "
       "done; exec " +
       Kestrova();
-  terminal.Start({"/bin/sh", "-c", script});
+  terminal.Start({"/bin/sh", "-c", script}, {"KESTROVA_SCREEN=shell"});
   ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
