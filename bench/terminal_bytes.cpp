@@ -3,6 +3,7 @@
 //   - the title screen, against a plain drawing of its lines (a cursor move
 //     and the text of each, one colour, one clear);
 //   - the final clear after it;
+//   - both again on the alternate screen, the way in and out included;
 //   - a whole search run over a folder of 200 entries, against the texts it
 //     shows: the same run with no terminal, where the program and the
 //     interpreter write their texts as plain lines.
@@ -89,9 +90,14 @@ void Report(const char* what, size_t written, size_t least) {
               double(written) / double(least));
 }
 
-int TitleScreen() {
+// On the shell's own screen the figures compare with a plain drawing; on
+// the alternate screen they also hold the way in and out (smcup, rmcup).
+constexpr const char* kOnTheShellsScreen = "KESTROVA_SCREEN=shell";
+constexpr const char* kOnTheAlternateScreen = "KESTROVA_SCREEN=alternate";
+
+int TitleScreen(const char* screen, const char* label) {
   PtyTerminal terminal(kColumns, kRows);
-  terminal.Start({BuiltProgram("kestrova")});
+  terminal.Start({BuiltProgram("kestrova")}, {screen});
   bool drawn = terminal.WaitUntil([&] {
     return !terminal.CursorVisible() &&
            terminal.Row(20).find("\xe2\x95\x9a") != std::string::npos;
@@ -104,9 +110,11 @@ int TitleScreen() {
   size_t least = PlainDrawing(terminal);
   terminal.Type("x");
   if (terminal.WaitForExit() != 0) return 1;
-  Report("title screen on 80x25", drawing, least);
+  Report((std::string("title screen on 80x25") + label).c_str(), drawing,
+         least);
   // The clear in the terminal's own colours, with the cursor shown again.
-  Report("final clear", terminal.BytesReceived() - drawing,
+  Report((std::string("final clear") + label).c_str(),
+         terminal.BytesReceived() - drawing,
          std::string("\x1b[0m\x1b[H\x1b[2J\x1b[?25h").size());
   return 0;
 }
@@ -156,7 +164,8 @@ bool Changed(const PtyTerminal& terminal, const Shown& before) {
 // keys typed before it begins, so the key is typed again until it shows.
 int SearchRun(const std::string& folder) {
   PtyTerminal terminal(kColumns, kRows);
-  terminal.Start({BuiltProgram("kestrova"), "/S"}, {"COMSPEC"});
+  terminal.Start({BuiltProgram("kestrova"), "/S"},
+                 {"COMSPEC", kOnTheShellsScreen});
   if (!terminal.WaitUntil([&] { return Waiting(terminal); })) return 1;
   Shown prompt{terminal.Cursor(), terminal.Text()};
   terminal.Type(folder + "\r");
@@ -184,7 +193,8 @@ int SearchRun(const std::string& folder) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (TitleScreen() != 0) return 1;
+  if (TitleScreen(kOnTheShellsScreen, "") != 0) return 1;
+  if (TitleScreen(kOnTheAlternateScreen, ", alternate screen") != 0) return 1;
   std::string folder = MakeFolder();
   int result = SearchRun(folder);
   std::string remove = "rm -rf '" + folder + "'";
