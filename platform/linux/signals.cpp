@@ -13,11 +13,13 @@
 //   SIGPIPE                          ignored: a closed pipe is a write error
 //   SIGXFSZ                          ignored: so is a file past its size limit
 //   SIGWINCH                         the terminal resized: repainted
+// kestrova is the subreaper of what it starts (PR_SET_CHILD_SUBREAPER).
 #include "platform/linux/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -66,6 +68,71 @@ void SignalGroups(pid_t first, pid_t second, int signal) {
 void SleepBriefly() {
   timespec step{0, long(kGraceStepMilliseconds) * 1000000L};
   nanosleep(&step, nullptr);
+}
+
+// The pids in /proc/self/task/<pid>/children, read with plain calls so
+// that a signal handler may use it; at most `capacity` of them.
+size_t ReadChildren(pid_t* children, size_t capacity) {
+  char path[64] = "/proc/self/task/";
+  char digits[16];
+  size_t length = 0;
+  for (pid_t rest = getpid(); rest > 0; rest /= 10) {
+    digits[length++] = char('0' + rest % 10);
+  }
+  size_t at = 16;
+  while (length > 0) path[at++] = digits[--length];
+  const char kTail[] = "/children";
+  for (char each : kTail) path[at++] = each;
+  int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char text[1024];
+  ssize_t count;
+  while ((count = read(file, text, sizeof text - 1)) < 0 && errno == EINTR) {
+  }
+  close(file);
+  size_t found = 0;
+  pid_t number = 0;
+  for (ssize_t i = 0; i < (count > 0 ? count : 0); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      number = number * 10 + (text[i] - '0');
+    } else if (number > 0 && found < capacity) {
+      children[found++] = number;
+      number = 0;
+    }
+  }
+  return found;
+}
+
+// Sends `signal` to every child of ours, and reaps those that ended; the
+// number still there.
+size_t SignalChildren(int signal) {
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  pid_t children[128];
+  size_t count = ReadChildren(children, sizeof children / sizeof children[0]);
+  for (size_t i = 0; signal != 0 && i < count; ++i) kill(children[i], signal);
+  return count;
+}
+
+// What the command left behind outside its groups (a helper that made a
+// session of its own) comes back to us, the subreaper, once its parent has
+// ended: it is hung up and killed as the rest. Killing one may orphan its
+// own children, so this goes round a few times.
+void EndOrphans() {
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds && SignalChildren(0) > 0; ++round) {
+    SignalChildren(SIGHUP);
+    SignalChildren(SIGCONT);
+    for (int waited = 0; waited < kGraceMilliseconds && SignalChildren(0) > 0;
+         waited += kGraceStepMilliseconds) {
+      SleepBriefly();
+    }
+    SignalChildren(SIGKILL);
+    for (int waited = 0; waited < kGraceMilliseconds && SignalChildren(0) > 0;
+         waited += kGraceStepMilliseconds) {
+      SleepBriefly();
+    }
+  }
 }
 
 void OnEndingSignal(int) { EndAtOnce(); }
@@ -140,6 +207,10 @@ void Handle(int signal, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  // Whatever a command leaves behind comes back to us when its parent
+  // ends, also from another session or group, so that it ends with the
+  // command.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
   }
@@ -190,6 +261,7 @@ void HangUpCommand() {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
+  EndOrphans();
   SetRunningCommand(0, -1);
 }
 

@@ -131,6 +131,12 @@ const LifetimeCase kLifetimeCases[] = {
      OnFirstRun("echo closing; exec </dev/null >/dev/null 2>&1; sleep 1"),
      "closing", true},
     {"StopsItself", "kill -STOP $$; echo continued", "continued", false},
+    // A session of its own is out of reach of the command's groups; it
+    // comes back to kestrova, the subreaper, when the interpreter ends.
+    {"LeavesAHelperInASessionOfItsOwn",
+     OnFirstRun("trap '' TERM HUP; setsid sh -c 'echo helper runs; "
+                "while :; do sleep 1; done' \"$0\" &"),
+     "helper runs", false},
 };
 
 class InterpreterLifetime : public ::testing::TestWithParam<LifetimeCase> {};
