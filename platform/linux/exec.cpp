@@ -99,7 +99,7 @@ class Relay {
       if (ready[0].revents != 0) TakeOutput();
       if (ready[1].revents != 0) Pass(TheTerminal().Read(0));
       // A repaint after a suspend, and the wake-up emptied.
-      if (ready[2].revents != 0) platform_linux::Flush();
+      if (ready[2].revents != 0) Draw();
     }
     if (state_ == State::kRunning || state_ == State::kOutputClosed) {
       WatchChild();
@@ -120,12 +120,20 @@ class Relay {
     return waitsForEcho ? kHoldPollMilliseconds : kLongestPollMilliseconds;
   }
 
+  // Draws what changed. The drawing waits while the terminal is too small;
+  // keys typed meanwhile go on to the child as typed.
+  void Draw() {
+    platform_linux::Flush();
+    std::string typed = platform_linux::TakeTypeAhead();
+    if (!typed.empty()) Pass(typed);
+  }
+
   void TakeOutput() {
     char bytes[4096];
     ssize_t count = read(master_, bytes, sizeof bytes);
     if (count > 0) {
       output_.Feed(bytes, size_t(count));
-      platform_linux::Flush();
+      Draw();
       lastOutput_ = Clock::now();
     } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
       // EIO: every holder of the child's terminal has closed it.

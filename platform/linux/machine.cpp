@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ constexpr uint8_t kColourTextMode = 3;
 // feel instant, long enough for it to use next to no processor time.
 constexpr int kKeyWaitMilliseconds = 20;
 using Clock = std::chrono::steady_clock;
+// How long the answer to the cursor question is awaited: long enough for a
+// slow link where terminfo says the terminal answers, short enough not to
+// be felt where it may not.
+constexpr int kCursorAnswerMilliseconds = 3000;
+constexpr int kUnsureCursorAnswerMilliseconds = 300;
 
 struct Machine {
   std::unique_ptr<platform_pc::Screen> screen;
@@ -138,7 +144,10 @@ void StartOnTerminal() {
   machine().decoder = platform_vt::KeyDecoder(charset);
   platform::CursorPosition reported{0, 0};
   std::string typedAhead;
-  bool answered = terminal.AskCursorPosition(reported, typedAhead);
+  bool answered = terminal.AskCursorPosition(
+      reported, typedAhead,
+      AnswersCursorQuestion() ? kCursorAnswerMilliseconds
+                              : kUnsureCursorAnswerMilliseconds);
   // An answer still on its way is no key when it comes.
   if (!answered) machine().decoder.ExpectCursorReport();
   machine().screen->cursor = platform_vt::StartingCursor(answered, reported, screen);
@@ -171,6 +180,43 @@ void DecodeKeys(bool finished) {
   for (platform::Keystroke each : keys) machine().keyboard.Push(each);
   // A character that cannot be typed is refused with the bell.
   if (machine().decoder.TakeRefused() > 0) TheTerminal().Write("\a");
+}
+
+// The one line shown on a terminal smaller than the PC screen, in the
+// terminal's own colours, cut to its width.
+std::string TooSmallNotice(platform_vt::TerminalSize size) {
+  const platform_pc::Screen& screen = *machine().screen;
+  std::string text = "kestrova needs " + std::to_string(screen.columns()) +
+                     "x" + std::to_string(screen.rows()) +
+                     "; the terminal is " + std::to_string(size.columns) +
+                     "x" + std::to_string(size.rows) + ".";
+  return "\x1b[0m\x1b[H\x1b[2J" + text.substr(0, size_t(size.columns));
+}
+
+bool TooSmall(platform_vt::TerminalSize size) {
+  const platform_pc::Screen& screen = *machine().screen;
+  return size.columns < screen.columns() || size.rows < screen.rows();
+}
+
+// A terminal smaller than the PC screen shows one line with the size it
+// needs, as full-screen programs do, and the run waits until it is large
+// enough: nothing is drawn cut, and no prompt falls off its edge. Keys
+// typed meanwhile are kept for the run; the suspend character suspends.
+void WaitWhileTooSmall(platform_vt::TerminalSize& size) {
+  bool shown = false;
+  while (TooSmall(size)) {
+    if (!shown) TheTerminal().Write(TooSmallNotice(size));
+    shown = true;
+    pollfd ready[2] = {{WakeDescriptor(), POLLIN, 0},
+                       {TheTerminal().descriptor(), POLLIN, 0}};
+    if (poll(ready, 2, -1) <= 0) continue;
+    if (ready[1].revents != 0) (void)ReadTerminal(0);
+    // Resized, or given away and taken back: shown again.
+    bool resumed = TakeResumed();
+    bool resized = TakeResized();
+    if (resumed || resized) shown = false;
+    if (!TheTerminal().ReadSize(size)) return;
+  }
 }
 
 // Nothing can arrive without a terminal; the wait only keeps a caller's
@@ -209,6 +255,10 @@ void Flush(platform_vt::Display::Stage stage) {
   if (TakeResized() || resumed) {
     platform_vt::TerminalSize size{0, 0};
     if (TheTerminal().ReadSize(size)) {
+      // The end is not held up: what is left is given back at once.
+      if (stage == platform_vt::Display::Stage::kRunning) {
+        WaitWhileTooSmall(size);
+      }
       machine().display->Repaint(size.columns, size.rows);
     } else {
       machine().display->Repaint();

@@ -15,6 +15,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/linux/signals.h"
 
 namespace platform_linux {
@@ -24,9 +26,6 @@ namespace {
 // Constant-initialised, so that a signal handler may use it at any time.
 Terminal theTerminal;
 
-// Long enough for a terminal across a slow link, short enough not to be
-// felt when nothing answers.
-constexpr int kCursorReportTimeout = 300;
 constexpr int kCursorReportPoll = 10;
 
 // The whole region back, with the cursor where it was; colours reset;
@@ -117,11 +116,13 @@ void Terminal::Write(const std::string& bytes) {
 }
 
 bool Terminal::AskCursorPosition(platform::CursorPosition& position,
-                                 std::string& typedAhead) {
+                                 std::string& typedAhead, int milliseconds) {
   if (!WriteAll(descriptor_, platform_vt::kCursorQuery)) return false;
   std::string received;
-  for (int waited = 0; waited < kCursorReportTimeout;
-       waited += kCursorReportPoll) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end =
+      Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) {
     // Read as keys are, so that the suspend character suspends here too.
     received += Read(kCursorReportPoll);
     if (platform_vt::TakeCursorReport(received, position)) {

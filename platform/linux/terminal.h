@@ -40,10 +40,12 @@ class Terminal {
   // Writes everything; a terminal that takes nothing more ends the program.
   void Write(const std::string& bytes);
 
-  // Asks the terminal where its cursor is. Keys typed meanwhile are left in
-  // `typedAhead`. False when it does not answer in time.
+  // Asks the terminal where its cursor is, waiting up to `milliseconds`
+  // for the answer. Keys typed meanwhile are left in `typedAhead`. False
+  // when it does not answer in time.
   [[nodiscard]] bool AskCursorPosition(platform::CursorPosition& position,
-                                       std::string& typedAhead);
+                                       std::string& typedAhead,
+                                       int milliseconds);
 
   // Draws on the alternate screen from now on (terminfo's smcup and
   // rmcup): `enter` is written now and whenever the terminal is taken

@@ -70,6 +70,8 @@ bool DescribeTerminal(int descriptor, const platform_vt::Charset& charset,
   return true;
 }
 
+bool AnswersCursorQuestion() { return !Capability("u7").empty(); }
+
 AlternateScreen DescribeAlternateScreen() {
   return {Capability("smcup"), Capability("rmcup")};
 }

@@ -20,6 +20,9 @@ namespace platform_linux {
 // would act on the terminal, or end the line, is '?'.
 [[nodiscard]] std::string Shown(const char* name);
 
+// Whether terminfo says the terminal answers the cursor question (u7).
+[[nodiscard]] bool AnswersCursorQuestion();
+
 // terminfo's way into and out of the alternate screen (smcup, rmcup);
 // empty where the terminal has none. After DescribeTerminal succeeded.
 struct AlternateScreen {

@@ -77,8 +77,11 @@ TEST(Resize, TheTitleShrinksAndGrowsBackWhole) {
   terminal.Start({Kestrova()}, {"KESTROVA_SCREEN=shell"});
   ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
   const std::string title = terminal.Text();
-  EXPECT_TRUE(RepaintedAfterResize(terminal, title, 45, 19)) << terminal.Text();
-  // What the smaller terminal lost comes back: every cell that fits.
+  // Smaller than the PC screen: one line says what it needs.
+  EXPECT_TRUE(RepaintedAfterResize(
+      terminal, "kestrova needs 80x25; the terminal is 45x19.\n", 45, 19))
+      << terminal.Text();
+  // What the smaller terminal lost comes back: every cell.
   EXPECT_TRUE(RepaintedAfterResize(terminal, title, 100, 30))
       << terminal.Text();
   terminal.Type("q");
@@ -123,13 +126,50 @@ TEST(Resize, AListingAtItsPageWaitComesBackWhole) {
   const std::string page = terminal.Text();
   terminal.Resize(70, 22);
   EXPECT_TRUE(terminal.WaitUntil([&] {
-    return terminal.Text() == Fitted(page, 70, 22);
+    return terminal.Text() ==
+           Fitted("kestrova needs 80x25; the terminal is 70x22.\n", 70, 22);
   })) << terminal.Text();
   terminal.Resize(80, 25);
   EXPECT_TRUE(terminal.WaitUntil([&] { return terminal.Text() == page; }))
       << terminal.Text();
   kill(terminal.pid(), SIGTERM);
   EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
+// While the terminal is smaller than the PC screen the run waits: a key
+// typed meanwhile is kept, and taken once the terminal is large enough,
+// here by the interpreter's PAUSE.
+TEST(Resize, TheRunWaitsWhileTheTerminalIsTooSmall) {
+  Directory directory;
+  PtyTerminal terminal;
+  ASSERT_TRUE(StartSearch(terminal, {"COMSPEC"}, directory.path() + "\r"));
+  ASSERT_TRUE(terminal.WaitForText("Press a key for hidden file list..."));
+  pid_t pause = 0;
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    std::vector<pid_t> children = ChildrenOf(terminal.pid());
+    pause = children.empty() ? 0 : children[0];
+    return pause != 0 && ProcessState(pause) == 'S';
+  }));
+  terminal.Resize(60, 20);
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Row(1).rfind("kestrova needs 80x25; the terminal is 60x20.",
+                                 0) == 0 &&
+           terminal.Text().find_first_not_of(" \n", terminal.columns()) ==
+               std::string::npos;
+  })) << terminal.Text();
+  terminal.Type("x");
+  auto pauseEnded = [&] {
+    char state = ProcessState(pause);
+    return state == 0 || state == 'Z';
+  };
+  EXPECT_FALSE(terminal.WaitUntil(pauseEnded, 500)) << terminal.Text();
+  terminal.Resize(80, 25);
+  EXPECT_TRUE(terminal.WaitUntil(pauseEnded)) << terminal.Text();
+  EXPECT_TRUE(terminal.WaitForText("Press a key for hidden file list..."))
+      << terminal.Text();
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+  ExpectTerminalGivenBack(terminal);
 }
 
 // ---- What a typed character becomes -------------------------------------
@@ -258,18 +298,35 @@ TEST(KeyTiming, AnArrowKeyWhoseBytesComeApartIsStillTheArrow) {
 
 // ---- The terminal's answers ---------------------------------------------
 
-// The answer to the cursor question comes 0.6 s late, long after the
-// program stopped waiting for it: it is no key that ends the title's wait.
+// A slow link: the answer to the cursor question comes 1.5 s late, and the
+// prompt is still drawn where the shell's cursor stood.
+TEST(Answers, ASlowCursorReportStillPlacesThePrompt) {
+  PtyTerminal terminal;
+  terminal.Draw("one\r\ntwo\r\nthree\r\n$ ");
+  terminal.HoldAnswers();
+  terminal.Start({Kestrova(), "/S"}, {"KESTROVA_SCREEN=shell"});
+  ASSERT_TRUE(terminal.WaitUntil(
+      [&] { return Contains(terminal.Received(), "\x1b[6n"); }));
+  // The link's delay: the prompt must not be drawn before the answer.
+  EXPECT_FALSE(terminal.WaitUntil(
+      [&] { return Contains(terminal.Text(), "Enter full"); }, 1500))
+      << terminal.Text();
+  terminal.ReleaseAnswers();
+  ASSERT_TRUE(terminal.WaitForText(kPrompt)) << terminal.Text();
+  EXPECT_EQ(terminal.Row(4).rfind("$ " + kPrompt, 0), 0u) << terminal.Text();
+  EXPECT_EQ(terminal.Row(1).rfind("one", 0), 0u) << terminal.Text();
+  kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.WaitForExit(), 1);
+}
+
+// The answer to the cursor question comes long after the program stopped
+// waiting for it (the title is drawn only then): it is no key that ends the
+// title's wait.
 TEST(Answers, ALateCursorReportIsNoKey) {
-  using Clock = std::chrono::steady_clock;
   PtyTerminal terminal;
   terminal.HoldAnswers();
-  Clock::time_point start = Clock::now();
   terminal.Start({Kestrova()});
-  ASSERT_TRUE(terminal.WaitUntil([&] {
-    return TitleDrawn(terminal) &&
-           Clock::now() - start >= std::chrono::milliseconds(600);
-  }));
+  ASSERT_TRUE(terminal.WaitUntil([&] { return TitleDrawn(terminal); }));
   // The answer, then a character that rings the bell once it is read: the
   // answer has been read by then.
   size_t before = terminal.BytesReceived();
