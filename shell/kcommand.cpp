@@ -163,6 +163,15 @@ void WriteUsage(Output& output) {
 
 }  // namespace
 
+int ReportOutOfMemory() {
+  Output& output = TheOutput();
+  output.Flush();
+  output.Start(TheConventions(), Paging::kContinuous, Stream::kStandardError);
+  output.Line("Out of memory");
+  output.Flush();
+  return kExitRefused;
+}
+
 int RunCommandTail(char* tail, size_t length) {
   const Conventions& conventions = TheConventions();
   Output& output = TheOutput();

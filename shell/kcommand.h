@@ -17,4 +17,9 @@ constexpr int kExitUsage = 2;    // no "/C": the usage message was printed
 // rewritten in place (see DropOuterQuotes). Returns the exit code.
 [[nodiscard]] int RunCommandTail(char* tail, size_t length);
 
+// Ends a run whose memory ran out, where a host's allocation can fail:
+// what was listed so far is written, then "Out of memory" on standard
+// error. Returns the exit code.
+[[nodiscard]] int ReportOutOfMemory();
+
 }  // namespace shell

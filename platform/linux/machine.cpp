@@ -307,6 +307,20 @@ void EndMachine(int exitCode) {
   std::exit(exitCode);
 }
 
+void EndOutOfMemory() {
+  static constexpr char kOnTerminal[] = "\r\nOut of memory\r\n";
+  static constexpr char kRedirected[] = "\nOut of memory\n";
+  HangUpCommand();
+  Terminal& terminal = TheTerminal();
+  terminal.GiveBack();
+  if (terminal.IsOpenOn(STDOUT_FILENO)) {
+    (void)WriteAll(terminal.descriptor(), kOnTerminal, sizeof kOnTerminal - 1);
+  } else if (!WriteAll(STDOUT_FILENO, kRedirected, sizeof kRedirected - 1)) {
+    (void)WriteAll(STDERR_FILENO, kRedirected, sizeof kRedirected - 1);
+  }
+  _exit(1);
+}
+
 }  // namespace platform_linux
 
 // The seam of the PC model: its screen, its keyboard, and keys gathered

@@ -41,4 +41,9 @@ void ShowReport(const uint8_t* bytes, size_t count);
 
 [[noreturn]] void EndMachine(int exitCode);
 
+// Ends the run when memory ran out: the command hung up, the terminal
+// given back and "Out of memory" reported, as a failure before the logic
+// starts is, all without taking memory; exit code 1.
+[[noreturn]] void EndOutOfMemory();
+
 }  // namespace platform_linux

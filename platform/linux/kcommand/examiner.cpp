@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -158,7 +159,10 @@ std::optional<uint8_t> Examiner::StoredAttributes(
 
 // Threads that each examine one share of a batch while the caller
 // examines the first; started once, at the first large batch, so that a
-// large folder does not start them again for every batch.
+// large folder does not start them again for every batch. A thread that
+// cannot start (no thread, or no memory for it) leaves its share to the
+// others; those started are joined when the crew goes, also after memory
+// ran out.
 class Examiner::Crew {
  public:
   explicit Crew(unsigned helpers) {
@@ -166,6 +170,8 @@ class Examiner::Crew {
       try {
         threads_.emplace_back([this, share] { Serve(share); });
       } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
         break;
       }
     }

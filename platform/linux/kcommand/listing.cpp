@@ -23,6 +23,7 @@
 #include <ctime>
 #include <iterator>
 #include <optional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -177,8 +178,12 @@ void ReadBatch() {
   listing.examiner.ExamineBatch(listing.batch, listing.batchCount);
 }
 
+// Memory that the C library could not get (fdopendir's buffer) is memory
+// that ran out, reported as such.
 [[nodiscard]] OpenResult ResultOf(int error) {
   switch (error) {
+    case ENOMEM:
+      throw std::bad_alloc();
     case ENOENT:
     case ENOTDIR:
       return OpenResult::kPathNotFound;
