@@ -83,11 +83,15 @@ TEST_P(FaultsInKestrova, EndItWithItsReportAndTheTerminalGivenBack) {
   SKIP_UNDER_SANITIZERS();
   const KestrovaFault& row = GetParam();
   Directory directory;
+  // An interpreter of this test's own, which runs kcommand and waits for
+  // it: still there at the end only if the command was not ended.
+  std::string interpreter = directory.Script(
+      "interpreter", "\"" + BuiltProgram("kcommand") + "\" \"$@\"");
   PtyTerminal terminal;
   std::vector<std::string> arguments = {Kestrova()};
   if (row.search) arguments.push_back("/S");
   std::vector<std::string> environment = Faults("kestrova", row.settings);
-  environment.push_back("COMSPEC");
+  environment.push_back("COMSPEC=" + interpreter);
   terminal.Start(arguments, environment);
   // Keys from raw mode on, where CR stays CR; the run may end before.
   terminal.WaitUntil([&] {
@@ -99,7 +103,7 @@ TEST_P(FaultsInKestrova, EndItWithItsReportAndTheTerminalGivenBack) {
   EXPECT_EQ(terminal.PressUntilExit("x"), 1) << terminal.Text();
   EXPECT_TRUE(Contains(terminal.Joined(), row.shown)) << terminal.Text();
   ExpectTerminalGivenBack(terminal);
-  EXPECT_FALSE(CommandLineRuns(BuiltProgram("kcommand")));
+  EXPECT_FALSE(CommandLineRuns(interpreter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, FaultsInKestrova,
@@ -156,10 +160,6 @@ const KcommandFault kKcommandFaults[] = {
      "Out of memory", 0},
     {"AllocationInTheFirstBatch", {"KESTROVA_FAIL_ALLOCATIONS_AFTER=100"},
      "Out of memory", 2},
-    // The first batch's names taken, its threads cannot start: it is
-    // examined on one, listed, and the next batch runs out.
-    {"AllocationForTheThreads", {"KESTROVA_FAIL_ALLOCATIONS_AFTER=4120"},
-     "Out of memory", 4000},
     {"WriteOfTheListing", {"KESTROVA_FAIL_WRITES_AFTER=0"},
      "", 0},  // nor can its report be written
 };
@@ -191,6 +191,27 @@ TEST_P(FaultsInKcommand, EndItWithItsReportAndExitCode1) {
   for (char each : listed) lines += each == '\n';
   EXPECT_GE(lines, row.leastLines);
   EXPECT_LT(lines, 6000);
+}
+
+// Memory that runs out anywhere around the first batch, its names taken
+// and its threads started (each name takes memory of its own, so the
+// threads start a little after the 4,096th allocation): the report every
+// time, never an abort, and no thread left running.
+TEST(FaultsInKcommand, AroundTheThreadsStartTheReportComesEveryTime) {
+  SKIP_UNDER_SANITIZERS();
+  static const LongNames folder(6000);
+  const int nowhere = open("/dev/null", O_WRONLY);
+  for (int after = 4096; after < 4400; after += 4) {
+    std::string errors;
+    int exitCode = RunDetached(
+        {BuiltProgram("kcommand"), "/C", "DIR/A " + folder.path()}, "",
+        nowhere, errors,
+        Faults("kcommand",
+               {"KESTROVA_FAIL_ALLOCATIONS_AFTER=" + std::to_string(after)}));
+    ASSERT_EQ(exitCode, 1) << "after " << after << ": " << errors;
+    ASSERT_TRUE(Contains(errors, "Out of memory")) << after << ": " << errors;
+  }
+  close(nowhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, FaultsInKcommand,
