@@ -108,8 +108,7 @@ enum class ScreenSetting { kAlternate, kShell };
 
 ScreenSetting ScreenSettingOrRefuse() {
   const char* value = std::getenv("KESTROVA_SCREEN");
-  if (value == nullptr || std::strcmp(value, "alternate") == 0 ||
-      *value == 0) {
+  if (value == nullptr || std::strcmp(value, "alternate") == 0 || *value == 0) {
     return ScreenSetting::kAlternate;
   }
   if (std::strcmp(value, "shell") == 0) return ScreenSetting::kShell;
@@ -188,8 +187,8 @@ std::string TooSmallNotice(platform_vt::TerminalSize size) {
   const platform_pc::Screen& screen = *machine().screen;
   std::string text = "kestrova needs " + std::to_string(screen.columns()) +
                      "x" + std::to_string(screen.rows()) +
-                     "; the terminal is " + std::to_string(size.columns) +
-                     "x" + std::to_string(size.rows) + ".";
+                     "; the terminal is " + std::to_string(size.columns) + "x" +
+                     std::to_string(size.rows) + ".";
   return "\x1b[0m\x1b[H\x1b[2J" + text.substr(0, size_t(size.columns));
 }
 

@@ -136,8 +136,7 @@ ssize_t write(int descriptor, const void* bytes, size_t count) {
     errno = EIO;
     return -1;
   }
-  if (ready && TheSettings().applies && TheSettings().chopWrites &&
-      count > 0) {
+  if (ready && TheSettings().applies && TheSettings().chopWrites && count > 0) {
     if (!interrupted.exchange(true)) {
       errno = EINTR;
       return -1;

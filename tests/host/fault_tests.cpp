@@ -134,7 +134,8 @@ class LongNames {
  public:
   explicit LongNames(int count) {
     for (int i = 0; i < count; ++i) {
-      std::ofstream(directory_.path() + "/a-name-longer-than-the-short-string-" +
+      std::ofstream(directory_.path() +
+                    "/a-name-longer-than-the-short-string-" +
                     std::to_string(i));
     }
   }
@@ -154,14 +155,22 @@ struct KcommandFault {
 void PrintTo(const KcommandFault& row, std::ostream* out) { *out << row.name; }
 
 const KcommandFault kKcommandFaults[] = {
-    {"AllocationAtStart", {"KESTROVA_FAIL_ALLOCATIONS_AFTER=0"},
-     "Out of memory", 0},
-    {"AllocationOpeningTheFolder", {"KESTROVA_FAIL_ALLOCATIONS_AFTER=1"},
-     "Out of memory", 0},
-    {"AllocationInTheFirstBatch", {"KESTROVA_FAIL_ALLOCATIONS_AFTER=100"},
-     "Out of memory", 2},
-    {"WriteOfTheListing", {"KESTROVA_FAIL_WRITES_AFTER=0"},
-     "", 0},  // nor can its report be written
+    {"AllocationAtStart",
+     {"KESTROVA_FAIL_ALLOCATIONS_AFTER=0"},
+     "Out of memory",
+     0},
+    {"AllocationOpeningTheFolder",
+     {"KESTROVA_FAIL_ALLOCATIONS_AFTER=1"},
+     "Out of memory",
+     0},
+    {"AllocationInTheFirstBatch",
+     {"KESTROVA_FAIL_ALLOCATIONS_AFTER=100"},
+     "Out of memory",
+     2},
+    {"WriteOfTheListing",
+     {"KESTROVA_FAIL_WRITES_AFTER=0"},
+     "",
+     0},  // nor can its report be written
 };
 
 class FaultsInKcommand : public ::testing::TestWithParam<KcommandFault> {};
@@ -175,8 +184,9 @@ TEST_P(FaultsInKcommand, EndItWithItsReportAndExitCode1) {
   ASSERT_GE(output, 0);
   unlink(path);
   std::string errors;
-  int exitCode = RunDetached({BuiltProgram("kcommand"), "/C", "DIR/A " + folder.path()},
-                             "", output, errors, Faults("kcommand", row.settings));
+  int exitCode =
+      RunDetached({BuiltProgram("kcommand"), "/C", "DIR/A " + folder.path()},
+                  "", output, errors, Faults("kcommand", row.settings));
   // A negative code is a death by that signal.
   EXPECT_EQ(exitCode, 1) << errors;
   EXPECT_TRUE(Contains(errors, row.reported)) << errors;
@@ -204,8 +214,8 @@ TEST(FaultsInKcommand, AroundTheThreadsStartTheReportComesEveryTime) {
   for (int after = 4096; after < 4400; after += 4) {
     std::string errors;
     int exitCode = RunDetached(
-        {BuiltProgram("kcommand"), "/C", "DIR/A " + folder.path()}, "",
-        nowhere, errors,
+        {BuiltProgram("kcommand"), "/C", "DIR/A " + folder.path()}, "", nowhere,
+        errors,
         Faults("kcommand",
                {"KESTROVA_FAIL_ALLOCATIONS_AFTER=" + std::to_string(after)}));
     ASSERT_EQ(exitCode, 1) << "after " << after << ": " << errors;

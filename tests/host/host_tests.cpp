@@ -373,12 +373,10 @@ std::vector<Redirected> RedirectedRuns() {
       {"SearchMode",
        {"/S"},
        "/nonexistent-dir\r\nabcde",
-       {kPrompt + "/nonexistent-dir\n",
-        "Press a key for hidden file list...\n",
+       {kPrompt + "/nonexistent-dir\n", "Press a key for hidden file list...\n",
         "Press a key for system file list...\n",
         "Press a key for read-only file list...\n",
-        "Press a key for ALL files list...\n",
-        "Press a key to continue...\n"},
+        "Press a key for ALL files list...\n", "Press a key to continue...\n"},
        0},
       {"InputEndsBeforeCarriageReturn",
        {"/S"},
@@ -608,9 +606,9 @@ TEST(StandardOutput, RedirectedTheScreenIsStillTheTerminal) {
     std::string file =
         *each.output != 0 ? each.output : directory.path() + "/output";
     PtyTerminal terminal;
-    terminal.Start({"/bin/sh", "-c", "exec \"$0\" /S > \"$1\"", Kestrova(),
-                    file},
-                   {each.comspec});
+    terminal.Start(
+        {"/bin/sh", "-c", "exec \"$0\" /S > \"$1\"", Kestrova(), file},
+        {each.comspec});
     ASSERT_TRUE(terminal.WaitForText(kPrompt)) << each.name << terminal.Text();
     terminal.Type(directory.path() + "\r");
     if (each.exitCode == 0) {

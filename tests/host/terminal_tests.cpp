@@ -458,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "TERM=x\x1b]0;title\a\ny\x9b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The alternate screen ----------------------------------------------------
+// ---- The alternate screen
+// ----------------------------------------------------
 
 // The shell's screen before kestrova starts: ten lines and a prompt.
 std::string DrawShellScreen(PtyTerminal& terminal) {
@@ -504,20 +505,21 @@ TEST_P(AlternateScreen, GivesTheShellItsScreenBackUntouched) {
   PtyTerminal terminal;
   const std::string shell = DrawShellScreen(terminal);
   const VTermPos cursor = terminal.Cursor();
-  bool search = row.ending == Ending::kSearchToTheEnd ||
-                row.ending == Ending::kReport;
+  bool search =
+      row.ending == Ending::kSearchToTheEnd || row.ending == Ending::kReport;
   std::vector<std::string> arguments = {Kestrova()};
   if (search) arguments.push_back("/S");
-  terminal.StartAsJob(arguments, {row.ending == Ending::kReport
-                                      ? "COMSPEC=/nonexistent"
-                                      : "COMSPEC"});
+  terminal.StartAsJob(
+      arguments,
+      {row.ending == Ending::kReport ? "COMSPEC=/nonexistent" : "COMSPEC"});
   pid_t kestrova = terminal.job();
   ASSERT_TRUE(terminal.WaitForText(search ? kPrompt : "Press any key"));
   EXPECT_TRUE(terminal.OnAlternateScreen());
   if (row.ending == Ending::kSuspendFirst) {
     const std::string title = terminal.Text();
     terminal.Type("\x1a");
-    ASSERT_TRUE(terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
+    ASSERT_TRUE(
+        terminal.WaitUntil([&] { return ProcessState(kestrova) == 'T'; }));
     terminal.ReadAll();
     EXPECT_EQ(terminal.Text(), shell);
     kill(kestrova, SIGCONT);

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
