@@ -296,6 +296,25 @@ TEST_P(SuspendAsAJob, StopsTheWholeJobAndGoesOnAfterFg) {
   ExpectTerminalGivenBack(terminal);
 }
 
+// As the leader of its own session (as under script) kestrova's process
+// group is orphaned: nobody could continue it, so Ctrl-Z stops nothing and
+// the title still waits for its key.
+TEST(SuspendAsAJob, InAnOrphanedGroupNothingStops) {
+  PtyTerminal terminal;
+  terminal.Start({Kestrova()});
+  ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+  terminal.Type("\x1a");
+  EXPECT_FALSE(terminal.WaitUntil(
+      [&] { return ProcessState(terminal.pid()) == 'T'; }, 500));
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return !terminal.CursorVisible() &&
+           Contains(terminal.Text(), "Press any key to continue");
+  })) << terminal.Text();
+  terminal.Type("q");
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  ExpectTerminalGivenBack(terminal);
+}
+
 INSTANTIATE_TEST_SUITE_P(Host, SuspendAsAJob, ::testing::ValuesIn(kJobCases),
                          [](const auto& info) {
                            return std::string(info.param.name);
