@@ -16,6 +16,7 @@
 // kestrova is the subreaper of what it starts (PR_SET_CHILD_SUBREAPER).
 #include "platform/linux/signals.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +25,11 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/linux/terminal.h"
 
@@ -282,7 +288,55 @@ bool TakeResized() {
   return taken;
 }
 
-void Suspend() { raise(SIGTSTP); }
+namespace {
+
+// The process group and session of `pid` from /proc/<pid>/stat (fields 5
+// and 6); false when it is gone.
+bool GroupAndSession(pid_t pid, pid_t& parent, pid_t& group, pid_t& session) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return false;
+  size_t name = stat.rfind(')');
+  if (name == std::string::npos) return false;
+  std::istringstream fields(stat.substr(name + 1));
+  char state = 0;
+  return bool(fields >> state >> parent >> group >> session);
+}
+
+// Whether our process group is orphaned, as the kernel decides it: no
+// member has its parent in another group of our session. There the kernel
+// lets no stop through, and nobody could continue us. False when /proc
+// cannot tell.
+bool GroupIsOrphaned() {
+  const pid_t ourGroup = getpgrp();
+  const pid_t ourSession = getsid(0);
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;
+  bool orphaned = true;
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = pid_t(std::atoi(entry->d_name));
+    pid_t parent = 0, group = 0, session = 0;
+    if (pid <= 0 || !GroupAndSession(pid, parent, group, session) ||
+        group != ourGroup) {
+      continue;
+    }
+    pid_t parentsParent = 0, parentsGroup = 0, parentsSession = 0;
+    if (GroupAndSession(parent, parentsParent, parentsGroup, parentsSession) &&
+        parentsSession == ourSession && parentsGroup != ourGroup) {
+      orphaned = false;
+      break;
+    }
+  }
+  closedir(proc);
+  return orphaned;
+}
+
+}  // namespace
+
+// In an orphaned group no stop is attempted: the terminal stays ours.
+void Suspend() {
+  if (!GroupIsOrphaned()) raise(SIGTSTP);
+}
 
 void EndAtOnce() {
   HangUpCommand();

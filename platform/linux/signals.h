@@ -35,8 +35,8 @@ void HangUpCommand();
 // also wakes the relay).
 [[nodiscard]] bool TakeResized();
 
-// Stops the program as the terminal's suspend character does. Returns when
-// continued.
+// Stops the program as the terminal's suspend character does, unless its
+// process group is orphaned. Returns when continued.
 void Suspend();
 
 // Ends the program at once with exit code 1: the running command hung up,

@@ -297,12 +297,13 @@ TEST_P(SuspendAsAJob, StopsTheWholeJobAndGoesOnAfterFg) {
 }
 
 // As the leader of its own session (as under script) kestrova's process
-// group is orphaned: nobody could continue it, so Ctrl-Z stops nothing and
-// the title still waits for its key.
+// group is orphaned: nobody could continue it, so Ctrl-Z stops nothing,
+// the terminal is not given away, and the title still waits for its key.
 TEST(SuspendAsAJob, InAnOrphanedGroupNothingStops) {
   PtyTerminal terminal;
   terminal.Start({Kestrova()});
   ASSERT_TRUE(terminal.WaitForText("Press any key to continue"));
+  size_t before = terminal.BytesReceived();
   terminal.Type("\x1a");
   EXPECT_FALSE(terminal.WaitUntil(
       [&] { return ProcessState(terminal.pid()) == 'T'; }, 500));
@@ -310,6 +311,7 @@ TEST(SuspendAsAJob, InAnOrphanedGroupNothingStops) {
     return !terminal.CursorVisible() &&
            Contains(terminal.Text(), "Press any key to continue");
   })) << terminal.Text();
+  EXPECT_EQ(terminal.BytesReceived(), before);
   terminal.Type("q");
   EXPECT_EQ(terminal.WaitForExit(), 0);
   ExpectTerminalGivenBack(terminal);
