@@ -253,10 +253,11 @@ const JobCase kJobCases[] = {
      "exec \"$0\" \"$@\"",
      {"/C", "PAUSE"},
      "Press any key to continue . . ."},
-    {"KcommandAtAPagePromptInAPipeline",
+    // The page prompt comes only with standard output on the terminal.
+    {"KcommandAtAPagePromptUnderShC",
      JobCase::kKcommand,
      JobCase::kShC,
-     "\"$0\" \"$@\" | cat",
+     "\"$0\" \"$@\"; :",
      {"/C", "DIR/P /"},
      "Press any key to continue . . ."},
 };
