@@ -49,6 +49,9 @@ SECTIONS
      of the stack: what it keeps while a child runs. */
   __image_paragraphs = (__bss_end + 15) / 16;
   __kept_paragraphs = (__stack_top + 15) / 16;
+  /* The same need for the packer (com_pack.cpp), whose stub stays within
+     it; not part of the image. */
+  .com_needs 0 (INFO) : { SHORT(__image_paragraphs) }
 
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.gnu.*) *(.debug*)
