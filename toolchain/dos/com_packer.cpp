@@ -38,7 +38,8 @@ struct Step {
 
 // The cheapest sequence of literals and copies, by bits, from the end
 // back. For one length the nearest distance is never dearer, so each
-// distance only adds the lengths that no nearer one reached.
+// distance only adds the lengths that no nearer one reached, and once one
+// reaches the end no farther one is looked at.
 std::vector<Step> Parse(const Bytes& image) {
   const unsigned size = static_cast<unsigned>(image.size());
   std::vector<unsigned> cost(size + 1, 0);
@@ -62,6 +63,7 @@ std::vector<Step> Parse(const Bytes& image) {
         }
       }
       reached = std::max(reached, length);
+      if (reached == size - at) break;  // no farther copy can be longer
     }
   }
   std::vector<Step> steps;
