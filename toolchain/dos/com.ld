@@ -13,6 +13,7 @@ STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
 
 SECTIONS
 {
+  __psp = 0;  /* the PSP, at offset 0 of the program's segment */
   . = 0x100;
   /* Code and data named title_screen are used only by a run that starts
      no command: they lie beyond what a program keeps of its block while a
