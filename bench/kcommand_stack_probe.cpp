@@ -40,7 +40,8 @@ void PutNumber(uint16_t value) {
 uint16_t ReadNumber(const char*& at) {
   while (*at == ' ') ++at;
   uint16_t value = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) value = uint16_t(value * 10 + (*at - '0'));
+  for (; *at >= '0' && *at <= '9'; ++at)
+    value = uint16_t(value * 10 + (*at - '0'));
   return value;
 }
 

@@ -1,11 +1,11 @@
 // The .COM packer: what it writes unpacks, in place on the model of the
 // stub, to the very image; it stays within the program's memory; and it
 // leaves alone what it cannot make smaller.
-#include "toolchain/dos/com_packer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "toolchain/dos/com_packer.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ Bytes Text(unsigned size) {
   const std::string words = "KESTROVA hidden file viewer, DIR /A:H ";
   Bytes bytes;
   for (unsigned i = 0; bytes.size() < size; ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(words[(i * 7 + i / 38) %
-                                                    words.size()]));
+    bytes.push_back(
+        static_cast<std::uint8_t>(words[(i * 7 + i / 38) % words.size()]));
   }
   return bytes;
 }
@@ -55,8 +55,7 @@ class ComPackerRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ComPackerRoundTrip, UnpacksInPlaceToTheImage) {
   const Bytes& image = GetParam().image;
-  const toolchain::PackedCom packed =
-      toolchain::PackCom(image, kRoomy);
+  const toolchain::PackedCom packed = toolchain::PackCom(image, kRoomy);
   EXPECT_EQ(packed.packed, GetParam().packs);
   if (packed.packed) {
     EXPECT_LT(packed.file.size(), image.size());

@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   }
   toolchain::Bytes image, needs;
   if (!Read(argv[1], image) || !Read(argv[2], needs) || needs.size() != 2) {
-    std::fprintf(stderr, "com_pack: cannot read %s or %s\n", argv[1],
-                 argv[2]);
+    std::fprintf(stderr, "com_pack: cannot read %s or %s\n", argv[1], argv[2]);
     return 1;
   }
   const unsigned memoryEnd = (needs[0] | needs[1] << 8) * 16u;
@@ -38,8 +37,7 @@ int main(int argc, char** argv) {
   if (!toolchain::UnpackInPlace(packed, static_cast<unsigned>(image.size()),
                                 unpacked) ||
       unpacked != image) {
-    std::fprintf(stderr, "com_pack: %s does not unpack to itself\n",
-                 argv[1]);
+    std::fprintf(stderr, "com_pack: %s does not unpack to itself\n", argv[1]);
     return 1;
   }
   std::ofstream output(argv[3], std::ios::binary | std::ios::trunc);
@@ -49,8 +47,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "com_pack: cannot write %s\n", argv[3]);
     return 1;
   }
-  std::printf("com_pack: %s %zu -> %zu bytes, the stub uses up to %04Xh "
-              "of %04Xh\n", argv[3], image.size(), packed.file.size(),
-              packed.layout.stackTop, memoryEnd);
+  if (packed.packed) {
+    std::printf(
+        "com_pack: %s %zu -> %zu bytes, the stub uses up to %04Xh "
+        "of %04Xh\n",
+        argv[3], image.size(), packed.file.size(), packed.layout.stackTop,
+        memoryEnd);
+  } else {
+    std::printf("com_pack: %s %zu bytes, stored as it is\n", argv[3],
+                image.size());
+  }
   return 0;
 }

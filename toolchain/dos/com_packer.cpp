@@ -32,7 +32,7 @@ unsigned CopyBits(unsigned distance, unsigned length) {
 }
 
 struct Step {
-  unsigned length = 1;    // 1: a literal
+  unsigned length = 1;  // 1: a literal
   unsigned distance = 0;
 };
 
@@ -129,8 +129,8 @@ Stream Encode(const Bytes& image) {
       writer.Gamma(step.length - 1);
     }
     written += step.length;
-    lead = std::max(lead, static_cast<int>(written) -
-                              static_cast<int>(writer.Size()));
+    lead = std::max(
+        lead, static_cast<int>(written) - static_cast<int>(writer.Size()));
   }
   return Stream{writer.bytes(), lead};
 }
@@ -162,8 +162,8 @@ class Code {
   Bytes Finish() {
     for (const Fixup& fixup : fixups_) {
       const unsigned target = labels_[fixup.label];
-      const unsigned after = origin_ + static_cast<unsigned>(fixup.at) +
-                             fixup.width;
+      const unsigned after =
+          origin_ + static_cast<unsigned>(fixup.at) + fixup.width;
       const unsigned value = fixup.absolute ? target : target - after;
       bytes_[fixup.at] = static_cast<std::uint8_t>(value);
       if (fixup.width == 2) {
@@ -191,6 +191,8 @@ class Code {
   unsigned labels_[16] = {};
 };
 
+// Each instruction beside its assembly, in columns.
+// clang-format off
 // The decoder, run from its copy at `at`: DS=ES=SS=CS, direction up.
 Bytes Decoder(unsigned at, unsigned streamCopy, unsigned imageEnd) {
   enum { kNext, kCopy, kCheck, kGamma, kGammaLoop, kGammaDone, kBit,
@@ -289,6 +291,8 @@ Bytes Mover(const PackedLayout& layout) {
 
 }  // namespace
 
+// clang-format on
+
 PackedCom PackCom(const Bytes& image, unsigned memoryEnd) {
   PackedCom unpacked{image, false, {}};
   if (image.empty()) return unpacked;
@@ -299,12 +303,13 @@ PackedCom PackCom(const Bytes& image, unsigned memoryEnd) {
   layout.moverSize = static_cast<unsigned>(Mover(layout).size());
   layout.decoderSize = static_cast<unsigned>(Decoder(0, 0, 0).size());
   layout.streamSize = static_cast<unsigned>(stream.bytes.size());
-  layout.streamCopy = kComOrigin + static_cast<unsigned>(
-                                       std::max(stream.lead, 0));
-  layout.streamCopy = std::max(layout.streamCopy,
-                               kComOrigin + layout.moverSize);
+  layout.streamCopy =
+      kComOrigin + static_cast<unsigned>(std::max(stream.lead, 0));
+  layout.streamCopy =
+      std::max(layout.streamCopy, kComOrigin + layout.moverSize);
   layout.stackTop = (layout.streamCopy + layout.streamSize +
-                     layout.decoderSize + kStubStack + 1) & ~1u;
+                     layout.decoderSize + kStubStack + 1) &
+                    ~1u;
 
   const unsigned fileSize =
       layout.moverSize + layout.streamSize + layout.decoderSize;
@@ -321,8 +326,7 @@ PackedCom PackCom(const Bytes& image, unsigned memoryEnd) {
   return packed;
 }
 
-bool UnpackInPlace(const PackedCom& packed, unsigned imageSize,
-                   Bytes& image) {
+bool UnpackInPlace(const PackedCom& packed, unsigned imageSize, Bytes& image) {
   if (!packed.packed) {
     image = packed.file;
     return image.size() == imageSize;

@@ -30,16 +30,16 @@ constexpr unsigned kComOrigin = 0x100;
 
 // Where a packed file puts things at start-up, as offsets in its segment.
 struct PackedLayout {
-  unsigned moverSize = 0;     // at 100h, the first part of the file
-  unsigned streamSize = 0;    // after the mover in the file
-  unsigned decoderSize = 0;   // after the stream in the file
-  unsigned streamCopy = 0;    // where the stream is copied to; the decoder
-                              // follows it
-  unsigned stackTop = 0;      // the stub's stack, the end of what it uses
+  unsigned moverSize = 0;    // at 100h, the first part of the file
+  unsigned streamSize = 0;   // after the mover in the file
+  unsigned decoderSize = 0;  // after the stream in the file
+  unsigned streamCopy = 0;   // where the stream is copied to; the decoder
+                             // follows it
+  unsigned stackTop = 0;     // the stub's stack, the end of what it uses
 };
 
 struct PackedCom {
-  Bytes file;                 // the image itself when packing does not pay
+  Bytes file;  // the image itself when packing does not pay
   bool packed = false;
   PackedLayout layout;
 };
