@@ -12,8 +12,11 @@ namespace {
 
 constexpr unsigned kSegmentEnd = 0x10000;
 // Room below the stub's stack top for the hardware interrupts that borrow
-// the stack while the stub runs; the stub itself pushes one word.
-constexpr unsigned kStubStack = 256;
+// the stack while the stub runs (the BIOS's timer and keyboard handlers
+// take some 40 bytes); the stub itself pushes a return address and a word.
+// It must fit above the image within what the program needs: KESTROVA.COM
+// has 264 bytes there.
+constexpr unsigned kStubStack = 128;
 constexpr unsigned kMaxDistance = 256 * 256;
 
 unsigned GammaBits(unsigned value) {
