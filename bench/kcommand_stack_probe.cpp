@@ -7,6 +7,7 @@
 // BOTTOM to TOP (offsets in the segment, from kcommand_com.elf). That
 // stack was zeroed by the start-up code, so the lowest byte that is not
 // zero marks the deepest point.
+#include "bench/probe_line.h"
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
@@ -18,23 +19,11 @@ extern const char __bss_end[];  // toolchain/dos/com.ld: our own end
 
 namespace {
 
+using probe::EndLine;
+using probe::Put;
+using probe::PutNumber;
+
 char tail[dos::kCommandTailRoom + 1];
-char line[64];
-unsigned lineLength = 0;
-
-void Put(const char* text) {
-  while (*text != 0) line[lineLength++] = *text++;
-}
-
-void PutNumber(uint16_t value) {
-  char digits[5];
-  unsigned count = 0;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count != 0) line[lineLength++] = digits[--count];
-}
 
 // The next decimal number of the tail from `at`.
 uint16_t ReadNumber(const char*& at) {
@@ -65,7 +54,6 @@ extern "C" void DosMain() {
     PutNumber(uint16_t(top - bottom));
     Put(" bytes");
   }
-  Put("\r\n");
-  (void)dos::Write(1, line, uint16_t(lineLength));
+  EndLine();
   dos::Exit(0);
 }
