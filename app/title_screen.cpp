@@ -5,7 +5,12 @@
 
 namespace app {
 
-namespace {
+// Everything of the title screen is named in title_screen: a run that shows
+// it starts no command, and a search run never shows it, so on DOS these
+// functions and tables lie beyond the memory kept while a command runs
+// (toolchain/dos/com.ld takes the sections so named). Texts are named
+// arrays for the same reason: a bare literal's section has no such name.
+namespace title_screen {
 
 using services::kAbsent;
 using services::TextView;
@@ -24,16 +29,20 @@ struct BoxLine {
 constexpr size_t kTitleInside = 20;
 constexpr char kCredit[] = KESTROVA_CREDIT_TEXT;
 static_assert(sizeof kCredit - 1 == kTitleInside);
+constexpr char kName[] = "    Kestrova        ";
+constexpr char kPurpose[] = " Hidden File Viewer ";
+constexpr char kSearchHint[] = "/S to Conduct Search";
+constexpr char kPressAnyKey[] = "     Press any key to continue     ";
 // clang-format off
 constexpr BoxLine kTitleBox[] = {
     //  left  fill  right  inside
     {0xDA, 0xC4, 0xBF, nullptr},
     {0xB3, ' ',  0xB3, nullptr},
-    {0xB3, ' ',  0xB3, "    Kestrova        "},
-    {0xB3, ' ',  0xB3, " Hidden File Viewer "},
+    {0xB3, ' ',  0xB3, kName},
+    {0xB3, ' ',  0xB3, kPurpose},
     {0xB3, ' ',  0xB3, nullptr},
     {0xB3, ' ',  0xB3, kCredit},
-    {0xB3, ' ',  0xB3, "/S to Conduct Search"},
+    {0xB3, ' ',  0xB3, kSearchHint},
     {0xB3, ' ',  0xB3, nullptr},
     {0xC0, 0xC4, 0xD9, nullptr},
 };
@@ -42,17 +51,17 @@ constexpr BoxLine kTitleBox[] = {
 constexpr size_t kPromptInside = 35;
 constexpr BoxLine kPromptBox[] = {
     {0xC9, 0xCD, 0xBB, nullptr},
-    {0xBA, ' ',  0xBA, "     Press any key to continue     "},
+    {0xBA, ' ',  0xBA, kPressAnyKey},
     {0xC8, 0xCD, 0xBC, nullptr},
 };
 // clang-format on
 
 // The notice at the top left: 10, 3 and 26 characters on row 1, 20 on row 2.
-constexpr TextView kNoticeName = "Kestrova v";
-constexpr TextView kNoticeVersion = KESTROVA_NOTICE_VERSION;
-static_assert(kNoticeVersion.length() == 3);
-constexpr TextView kNoticePurpose = " - shows hidden DOS files.";
-constexpr TextView kNoticeWarning = "Use at your own risk";
+constexpr char kNoticeName[] = "Kestrova v";
+constexpr char kNoticeVersion[] = KESTROVA_NOTICE_VERSION;
+static_assert(sizeof kNoticeVersion - 1 == 3);
+constexpr char kNoticePurpose[] = " - shows hidden DOS files.";
+constexpr char kNoticeWarning[] = "Use at your own risk";
 
 template <size_t N>
 constexpr size_t CountOf(const BoxLine (&)[N]) {
@@ -77,9 +86,7 @@ void DrawBox(const BoxLine* lines, size_t count, size_t inside, int row,
   }
 }
 
-}  // namespace
-
-void ShowTitleScreen() {
+[[gnu::noinline]] void Show() {
   services::SetScreenMode(0);
   services::ClearScreen();
   DrawBox(kTitleBox, CountOf(kTitleBox), kTitleInside, 7, 28);
@@ -94,5 +101,9 @@ void ShowTitleScreen() {
   services::SetColor(7, 0, 0);
   services::ClearScreen();
 }
+
+}  // namespace title_screen
+
+void ShowTitleScreen() { title_screen::Show(); }
 
 }  // namespace app

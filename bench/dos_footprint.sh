@@ -7,6 +7,8 @@
 # the memory chain and lists the blocks that its parent (KESTROVA.COM)
 # owns, which are its program block and its environment. The program
 # block is also computed from the image, the size it shrinks to.
+# KCSTACKS.COM, run after each of a few KCOMMAND.COM commands, tells how
+# deep KCOMMAND.COM's stack went.
 #
 # Usage: bench/dos_footprint.sh [build directory, default build-dos]
 set -eu
@@ -20,7 +22,8 @@ reference=11208  # DOS's own ATTRIB.EXE
 
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" \
-  --target kestrova_com kcommand_com dos_footprint_probe >/dev/null
+  --target kestrova_com kcommand_com dos_footprint_probe \
+  kcommand_stack_probe >/dev/null
 
 size_of() { stat -c %s "$1"; }
 # The memory block a program needs (PSP, image, BSS, stack and scratch
@@ -44,8 +47,27 @@ echo "Program block during a command (PSP, image, heap and stack): $image bytes"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/KESTROVA.COM" "$build/MCBPROBE.COM" "$work/"
+cp "$build/KESTROVA.COM" "$build/MCBPROBE.COM" "$build/KCOMMAND.COM" \
+  "$build/KCSTACKS.COM" "$work/"
 printf 'C:\\\r\n' >"$work/IN.TXT"
+# KCOMMAND.COM's commands: listings with and without paging, a file, a
+# pattern, errors, PAUSE; keys for its prompts.
+mkdir "$work/MANY"
+for i in $(seq 1 60); do echo x >"$work/MANY/F$i.TXT"; done
+printf 'xxxxxxxxxx\r\n' >"$work/KEYS.TXT"
+kcommand_elf=$build/platform/dos/kcommand/kcommand_com.elf
+address_of() {
+  echo $(( 0x$(nm "$1" | awk -v name="$2" '$3 == name { print $1 }') ))
+}
+stack_range="$(address_of "$kcommand_elf" __stack_bottom)"
+stack_range="$stack_range $(address_of "$kcommand_elf" __stack_top)"
+kcommand_runs=""
+for command in 'DIR /P C:\MANY' 'DIR /A:H C:\MANY' 'DIR C:\MANY\F1.TXT' \
+  'DIR /A C:\MANY\*.TXT' 'DIR A:\' 'DIR C:\NOWHERE\*.*' 'DIR /Q' 'PAUSE'; do
+  kcommand_runs="$kcommand_runs
+KCOMMAND /C $command < KEYS.TXT > NUL
+KCSTACKS $stack_range >> KCSTACK.TXT"
+done
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -58,6 +80,7 @@ mount c $work
 c:
 SET COMSPEC=C:\\MCBPROBE.COM
 KESTROVA /S < IN.TXT > FOOT.TXT
+$kcommand_runs
 exit
 CONF
 SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" -exit \
@@ -65,6 +88,8 @@ SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$work/dosbox.conf" -exit \
 grep -i '^footprint.*block' "$work/FOOT.TXT" | sort -u | sed 's/^/  DOSBox: /'
 # The stack line of the last command: the deepest point of the whole search.
 grep -i '^footprint stack' "$work/FOOT.TXT" | tail -1 | sed 's/^/  DOSBox: /'
+kcommand_stack=$(tr -dc '0-9 \n' <"$work/KCSTACK.TXT" | awk '$1 > max { max = $1 } END { print max + 0 }')
+echo "KCOMMAND.COM stack used, deepest of $(grep -c . "$work/KCSTACK.TXT") commands: $kcommand_stack of $(( $(address_of "$kcommand_elf" __stack_top) - $(address_of "$kcommand_elf" __stack_bottom) )) bytes"
 held=$(grep -i '^footprint total' "$work/FOOT.TXT" | tr -dc '0-9\n' | sort -n | tail -1)
 echo "Memory held while a command runs: $held bytes (limit $memory_limit)"
 [ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ] &&

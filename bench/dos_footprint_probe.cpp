@@ -6,6 +6,7 @@
 // The parent's stack is the last STACK_SIZE bytes of its block, which it
 // shrinks to its image around a command; the start-up code zeroed it, so
 // the lowest byte that is not zero marks the deepest point.
+#include "bench/probe_line.h"
 #include "toolchain/dos/dos.h"
 #include "toolchain/dos/memory.h"
 #include "toolchain/dos/psp.h"
@@ -19,28 +20,9 @@ extern const char __stack_top[];
 
 namespace {
 
-char line[64];
-unsigned lineLength = 0;
-
-void Put(const char* text) {
-  while (*text != 0) line[lineLength++] = *text++;
-}
-
-void PutNumber(uint32_t value) {
-  char digits[10];
-  unsigned count = 0;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count != 0) line[lineLength++] = digits[--count];
-}
-
-void EndLine() {
-  Put("\r\n");
-  (void)dos::Write(1, line, uint16_t(lineLength));
-  lineLength = 0;
-}
+using probe::EndLine;
+using probe::Put;
+using probe::PutNumber;
 
 void ReportBlock(const char* kind, uint16_t segment, uint16_t paragraphs) {
   Put("footprint ");

@@ -21,11 +21,20 @@ struct WideNumber {
   }
 };
 
+// Entries counted in one listing. A DOS directory holds at most 65,535,
+// so KCOMMAND.COM counts in 32 bits (KCOMMAND_WIDE_COUNTS=0), which its
+// 16-bit code adds and prints in fewer instructions.
+#if defined(KCOMMAND_WIDE_COUNTS) && KCOMMAND_WIDE_COUNTS == 0
+using EntryCount = uint32_t;
+#else
+using EntryCount = uint64_t;
+#endif
+
 struct Totals {
-  uint64_t files;        // entries listed that are not directories
-  uint64_t directories;  // directories listed
-  WideNumber bytes;      // sum of the files' sizes
-  bool bytesUnknown;     // some file's size was unknown
+  EntryCount files;        // entries listed that are not directories
+  EntryCount directories;  // directories listed
+  WideNumber bytes;        // sum of the files' sizes
+  bool bytesUnknown;       // some file's size was unknown
 };
 
 void WriteListingHeader(Output& output, const ListingHeader& header);

@@ -763,6 +763,68 @@ def input_from_nul(machine, simulator):
 
 
 
+def image_paragraphs(elf_name):
+    """The paragraphs a .COM program needs to run (PSP, image, data and
+    stack: __image_paragraphs of toolchain/dos/com.ld)."""
+    for root, _, files in os.walk(BUILD_DIR):
+        if elf_name in files:
+            listing = subprocess.run(["nm", os.path.join(root, elf_name)],
+                                     check=True, capture_output=True,
+                                     text=True).stdout
+            for line in listing.split("\n"):
+                fields = line.split()
+                if len(fields) == 3 and fields[2] == "__image_paragraphs":
+                    return int(fields[0], 16)
+    raise Failure(f"__image_paragraphs of {elf_name} is not in the build")
+
+
+# Memory left for a program by RUNCHILD /M: paragraphs more or fewer than it
+# needs to run, with room for its copy of the environment on top. Short by
+# 20h paragraphs, KCOMMAND.COM's block holds its unpacking stub, whose own
+# need is lower, and KESTROVA.COM's does not; 100h short, neither does
+# (DOS itself refuses a block smaller than the file).
+# Just enough, a stub that wrote past its need would break the memory
+# chain after the block.
+#   tag (six letters at most)  program, tail, input  ELF  more  runs
+ENVIRONMENT_ROOM = 0x20
+SHORT_MEMORY = [
+    ("kefar", "KESTROVA.COM \"/S\" < NUL", "kestrova_com.elf", -0x100, False),
+    ("keshrt", "KESTROVA.COM \"/S\" < NUL", "kestrova_com.elf", -0x20, False),
+    ("keok", "KESTROVA.COM \"/S\" < NUL", "kestrova_com.elf", 0x4, True),
+    ("kcfar", "KCOMMAND.COM \"/C DIR C:\\DATA\"", "kcommand_com.elf", -0x100,
+     False),
+    ("kcshrt", "KCOMMAND.COM \"/C DIR C:\\DATA\"", "kcommand_com.elf", -0x20,
+     False),
+    ("kcok", "KCOMMAND.COM \"/C DIR C:\\DATA\"", "kcommand_com.elf", 0x4,
+     True),
+]
+
+
+@case
+def short_memory(machine, simulator):
+    """A block too small for a program: "Out of memory" and exit code 1,
+    whether its unpacking stub or its own start-up code finds it; a block
+    just large enough: it runs."""
+    commands = []
+    for tag, program, elf, more, _ in SHORT_MEMORY:
+        left = image_paragraphs(elf) + more + ENVIRONMENT_ROOM
+        commands.append(f"C:\\RUNCHILD.COM /M:{left:04X} C:\\{program} "
+                        f"> D:\\{tag}.TXT")
+        commands += errorlevel_lines(tag)
+    machine.run(commands)
+    for tag, program, _, more, runs in SHORT_MEMORY:
+        output = machine.read(f"{tag}.TXT").decode("cp437")
+        label = f"{program} with {more:+d} paragraphs"
+        if runs:
+            expect("Out of memory" not in output and len(output) > 40,
+                   f"{label}: did not run, it wrote {output!r}")
+        else:
+            expect(output == "\r\nOut of memory\r\n",
+                   f"{label}: wrote {output!r}, expected Out of memory")
+            expect(machine.exit_code(tag) == 1,
+                   f"{label}: exit code {machine.exit_code(tag)}, expected 1")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")

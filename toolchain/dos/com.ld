@@ -13,8 +13,19 @@ STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
 
 SECTIONS
 {
+  __psp = 0;  /* the PSP, at offset 0 of the program's segment */
   . = 0x100;
-  .text : {
+  /* Code and data named title_screen are used only by a run that starts
+     no command: they lie beyond what a program keeps of its block while a
+     child runs, between the stack and the scratch objects, and are loaded
+     with the file (the gap before them is zeros in the file). Placed here,
+     before .text, so that their input sections are taken first. */
+  .unkept __stack_top : {
+    __unkept_start = .;
+    *(.text.*title_screen* .rodata.*title_screen*)
+    __unkept_end = .;
+  }
+  .text 0x100 : {
     KEEP(*(.text.com_entry))
     *(.text .text.*)
   }
@@ -30,8 +41,9 @@ SECTIONS
   /* Objects named scratch... are used only between commands: they lie
      beyond what a program keeps of its block while a child runs. Their
      input sections are taken first (the first pattern that matches
-     wins), and placed after the stack. */
-  .scratch __stack_top (NOLOAD) : {
+     wins), and placed after the stack and the unkept code. */
+  .scratch __unkept_end (NOLOAD) : {
+    __scratch_start = .;
     *(.bss.*scratch*)
     __bss_end = .;
   }
@@ -49,6 +61,12 @@ SECTIONS
      of the stack: what it keeps while a child runs. */
   __image_paragraphs = (__bss_end + 15) / 16;
   __kept_paragraphs = (__stack_top + 15) / 16;
+  /* What the start-up code zeroes. */
+  __bss_size = __stack_top - __bss_start;
+  __scratch_size = __bss_end - __scratch_start;
+  /* The same need for the packer (com_pack.cpp), whose stub stays within
+     it; not part of the image. */
+  .com_needs 0 (INFO) : { SHORT(__image_paragraphs) }
 
   /DISCARD/ : {
     *(.comment) *(.note*) *(.eh_frame*) *(.gnu.*) *(.debug*)

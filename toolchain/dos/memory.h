@@ -108,6 +108,12 @@ constexpr uint16_t kBiosDataSegment = 0x0040;
     uint16_t segment, uint16_t paragraphs) {
   return CallDos<kReadsBx>({0x4A00, paragraphs, 0, 0}, segment, 0);
 }
+// int 21h AH=48h: allocate BX paragraphs; AX is the block's segment. On
+// failure AX is the error and BX the largest block available.
+[[nodiscard, gnu::always_inline]] inline DosResult AllocateMemory(
+    uint16_t paragraphs) {
+  return CallDos<kReadsBx>({0x4800, paragraphs, 0, 0});
+}
 constexpr uint16_t kErrorArenaTrashed = 7;
 constexpr uint16_t kErrorNotEnoughMemory = 8;
 

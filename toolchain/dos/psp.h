@@ -24,17 +24,33 @@ constexpr uint16_t kPspCommandTail = 0x81;
 constexpr size_t kCommandTailRoom = 0x100 - kPspCommandTail;
 static_assert(kCommandTailRoom == common::kCommandTailCapacity);
 
-// Copies the command tail up to its carriage return into `bytes` (room for
-// kCommandTailRoom); its length.
-inline size_t ReadCommandTail(char* bytes) {
+// The length of the command tail, up to its carriage return.
+inline size_t CommandTailLength() {
   uint16_t segment = CodeSegment();
   size_t length = 0;
-  for (; length < kCommandTailRoom; ++length) {
-    uint8_t byte = PeekByte(segment, uint16_t(kPspCommandTail + length));
-    if (byte == common::kCarriageReturn) break;
-    bytes[length] = char(byte);
+  while (length < kCommandTailRoom &&
+         PeekByte(segment, uint16_t(kPspCommandTail + length)) !=
+             common::kCarriageReturn) {
+    ++length;
   }
   return length;
 }
+
+// Copies the command tail up to its carriage return into `bytes` (room for
+// kCommandTailRoom); its length.
+inline size_t ReadCommandTail(char* bytes) {
+  size_t length = CommandTailLength();
+  for (size_t i = 0; i < length; ++i) {
+    bytes[i] = char(PeekByte(CodeSegment(), uint16_t(kPspCommandTail + i)));
+  }
+  return length;
+}
+
+extern "C" char __psp[];  // toolchain/dos/com.ld: offset 0
+
+// The command tail where DOS put it, in the PSP, which a .COM program's
+// data segment also holds (CommandTailLength bytes): for a program that
+// leaves the PSP's default transfer area at 80h unused as long as it runs.
+inline char* CommandTailInPlace() { return __psp + kPspCommandTail; }
 
 }  // namespace dos

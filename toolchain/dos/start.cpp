@@ -26,10 +26,14 @@ _start:
     cmpw $__image_paragraphs, %dx
     jb .Lout_of_memory
 
-    movw $__bss_start, %di
-    movw $__bss_end, %cx
-    subw %di, %cx
+    # Zeroes the BSS and stack, and the scratch objects; the unkept code
+    # between them (com.ld) came with the file.
     xorw %ax, %ax
+    movw $__bss_start, %di
+    movw $__bss_size, %cx
+    rep stosb
+    movw $__scratch_start, %di
+    movw $__scratch_size, %cx
     rep stosb
     movl $__stack_top, %esp
     xorl %ebp, %ebp

@@ -19,7 +19,6 @@ constexpr uint16_t kLabelOnly = 0x08;
 constexpr size_t kPathCapacity = 136;
 
 dos::FindData transferArea;
-char pattern[kPathCapacity];
 char directory[kPathCapacity];
 char label[12];
 bool entryPending;
@@ -157,8 +156,11 @@ void FindLabel(char drive, ListingHeader& header) {
 
 // A path without a wildcard is tried as a directory first ("\*.*" added);
 // DOS refuses that with "path not found" when it is a file or missing.
+// The pattern is needed by FindFirst alone, so it lives on the stack (a
+// DIR run then goes 720 bytes deep, not 684; bench/dos_footprint.sh).
 [[nodiscard]] bool SearchAsDirectory(const char* path, size_t length,
                                      dos::DosResult& search) {
+  char pattern[kPathCapacity];
   pattern[0] = 0;
   if (!Append(pattern, path, length)) return false;
   if (length != 0 && !IsSeparator(path[length - 1])) {

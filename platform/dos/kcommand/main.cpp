@@ -5,13 +5,9 @@
 #include "toolchain/dos/psp.h"
 #include "toolchain/dos/start.h"
 
-namespace {
-
-char tail[dos::kCommandTailRoom];
-
-}  // namespace
-
+// The tail is read, and rewritten, where DOS put it: the listing's
+// transfer area is its own, so nothing else writes at the PSP's end.
 extern "C" [[noreturn]] void DosMain() {
-  size_t length = dos::ReadCommandTail(tail);
-  dos::Exit(uint8_t(shell::RunCommandTail(tail, length)));
+  dos::Exit(uint8_t(shell::RunCommandTail(dos::CommandTailInPlace(),
+                                          dos::CommandTailLength())));
 }

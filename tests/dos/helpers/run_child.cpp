@@ -13,6 +13,12 @@
 //                                   AH=xx (hexadecimal; bits 3, 4 and 5
 //                                   allow Fail, Retry and Ignore), DI=0Ah
 //
+//   RUNCHILD /M:xxxx PROGRAM "TAIL"
+//                                   the same, with memory taken first so
+//                                   that about xxxx paragraphs
+//                                   (hexadecimal) are left for the
+//                                   program's environment and block
+//
 // The answer of the program's handler (AL) decides what the write does:
 // Retry lets it through, Ignore returns it as done, Fail (and anything
 // else) returns DOS error 53h. "ANSWER=nn" (two hexadecimal digits, or
@@ -98,6 +104,17 @@ constexpr uint8_t kDosVector = 0x21;
   return exitCode;
 }
 
+// Takes all free memory but about `left` paragraphs, in one block after
+// our own, which this helper keeps until it ends.
+void LeaveFree(uint16_t left) {
+  (void)dos::ResizeMemory(
+      dos::CodeSegment(),
+      uint16_t(reinterpret_cast<uintptr_t>(__image_paragraphs)));
+  uint16_t largest = dos::AllocateMemory(0xFFFF).registers.bx;
+  if (largest > left + 1)
+    (void)dos::AllocateMemory(uint16_t(largest - left - 1));
+}
+
 void WriteAnswer() {
   char line[] = "ANSWER=--\r\n";
   if (injectAnswer != 0xFF) {
@@ -119,6 +136,14 @@ extern "C" [[noreturn]] void DosMain() {
   tail[dos::ReadCommandTail(tail)] = 0;
   char program[128];
   unsigned position = helpers::CopyWord(tail, 0, program);
+  if (program[0] == '/' && common::ToUpper(program[1]) == 'M') {
+    uint16_t left = 0;
+    for (unsigned i = 3; program[i] != 0; ++i) {
+      left = uint16_t(left << 4 | HexDigit(program[i]));
+    }
+    LeaveFree(left);
+    position = helpers::CopyWord(tail, position, program);
+  }
   bool inject = program[0] == '/' && common::ToUpper(program[1]) == 'E';
   if (inject) {
     injectAllowed = uint8_t(HexDigit(program[3]) << 4 | HexDigit(program[4]));
