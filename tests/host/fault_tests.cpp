@@ -30,13 +30,6 @@ std::vector<std::string> Faults(const std::string& program,
   return environment;
 }
 
-#ifdef KESTROVA_SANITIZED
-#define SKIP_UNDER_SANITIZERS() \
-  GTEST_SKIP() << "the sanitizers' allocator cannot be stood in front of"
-#else
-#define SKIP_UNDER_SANITIZERS() (void)0
-#endif
-
 struct KestrovaFault {
   const char* name;
   bool search;
@@ -80,7 +73,6 @@ const KestrovaFault kKestrovaFaults[] = {
 class FaultsInKestrova : public ::testing::TestWithParam<KestrovaFault> {};
 
 TEST_P(FaultsInKestrova, EndItWithItsReportAndTheTerminalGivenBack) {
-  SKIP_UNDER_SANITIZERS();
   const KestrovaFault& row = GetParam();
   Directory directory;
   // An interpreter of this test's own, which runs kcommand and waits for
@@ -116,7 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Host, FaultsInKestrova,
 // whole: SIGTERM at the title leaves the cursor visible and the colours
 // reset.
 TEST(FaultsInKestrova, AGiveBackSurvivesInterruptedAndShortWrites) {
-  SKIP_UNDER_SANITIZERS();
   PtyTerminal terminal;
   terminal.Start({Kestrova()}, Faults("kestrova", {"KESTROVA_CHOP_WRITES=1"}));
   ASSERT_TRUE(terminal.WaitUntil([&] {
@@ -176,7 +167,6 @@ const KcommandFault kKcommandFaults[] = {
 class FaultsInKcommand : public ::testing::TestWithParam<KcommandFault> {};
 
 TEST_P(FaultsInKcommand, EndItWithItsReportAndExitCode1) {
-  SKIP_UNDER_SANITIZERS();
   const KcommandFault& row = GetParam();
   static const LongNames folder(6000);
   char path[] = "/tmp/kcommand-out-XXXXXX";
@@ -208,7 +198,6 @@ TEST_P(FaultsInKcommand, EndItWithItsReportAndExitCode1) {
 // threads start a little after the 4,096th allocation): the report every
 // time, never an abort, and no thread left running.
 TEST(FaultsInKcommand, AroundTheThreadsStartTheReportComesEveryTime) {
-  SKIP_UNDER_SANITIZERS();
   static const LongNames folder(6000);
   const int nowhere = open("/dev/null", O_WRONLY);
   for (int after = 4096; after < 4400; after += 4) {
