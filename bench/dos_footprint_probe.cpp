@@ -23,6 +23,7 @@ namespace {
 using probe::EndLine;
 using probe::Put;
 using probe::PutNumber;
+using probe::ReportStackUse;
 
 void ReportBlock(const char* kind, uint16_t segment, uint16_t paragraphs) {
   Put("footprint ");
@@ -39,14 +40,7 @@ void ReportStack(uint16_t parent) {
   uint16_t top =
       uint16_t(dos::PeekWord(uint16_t(parent - 1), dos::kBlockSize) * 16);
   uint16_t bottom = uint16_t(top - (__stack_top - __stack_bottom));
-  uint16_t deepest = bottom;
-  while (deepest < top && dos::PeekByte(parent, deepest) == 0) ++deepest;
-  Put("footprint stack used: ");
-  PutNumber(uint16_t(top - deepest));
-  Put(" of ");
-  PutNumber(uint16_t(top - bottom));
-  Put(" bytes");
-  EndLine();
+  ReportStackUse("footprint", parent, bottom, top);
 }
 
 }  // namespace

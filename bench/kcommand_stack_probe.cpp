@@ -21,7 +21,7 @@ namespace {
 
 using probe::EndLine;
 using probe::Put;
-using probe::PutNumber;
+using probe::ReportStackUse;
 
 char tail[dos::kCommandTailRoom + 1];
 
@@ -44,16 +44,9 @@ extern "C" void DosMain() {
   if (bottom <= uint16_t(reinterpret_cast<uintptr_t>(__bss_end)) ||
       top <= bottom) {
     Put("kcstacks: the stack must lie above this program");
+    EndLine();
   } else {
-    uint16_t segment = dos::CodeSegment();
-    uint16_t deepest = bottom;
-    while (deepest < top && dos::PeekByte(segment, deepest) == 0) ++deepest;
-    Put("kcommand stack used: ");
-    PutNumber(uint16_t(top - deepest));
-    Put(" of ");
-    PutNumber(uint16_t(top - bottom));
-    Put(" bytes");
+    ReportStackUse("kcommand", dos::CodeSegment(), bottom, top);
   }
-  EndLine();
   dos::Exit(0);
 }

@@ -1,10 +1,11 @@
 // What the footprint probes share: a line of text and numbers, written to
-// standard output when it ends.
+// standard output when it ends, and the depth a stack was used to.
 #pragma once
 
 #include <stdint.h>
 
 #include "toolchain/dos/dos.h"
+#include "toolchain/dos/memory.h"
 
 namespace probe {
 
@@ -29,6 +30,22 @@ inline void EndLine() {
   Put("\r\n");
   (void)dos::Write(1, line, uint16_t(lineLength));
   lineLength = 0;
+}
+
+// "<label> stack used: N of M bytes" for the stack from `bottom` to `top`
+// in `segment`, which was filled with zeros before it ran: used is what
+// lies above the deepest byte that is no longer zero.
+inline void ReportStackUse(const char* label, uint16_t segment,
+                           uint16_t bottom, uint16_t top) {
+  uint16_t deepest = bottom;
+  while (deepest < top && dos::PeekByte(segment, deepest) == 0) ++deepest;
+  Put(label);
+  Put(" stack used: ");
+  PutNumber(uint16_t(top - deepest));
+  Put(" of ");
+  PutNumber(uint16_t(top - bottom));
+  Put(" bytes");
+  EndLine();
 }
 
 }  // namespace probe
