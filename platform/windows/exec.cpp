@@ -59,6 +59,9 @@ ProgramResult ResultOfError(DWORD error) {
              : ProgramResult::kCannotStart;
 }
 
+constexpr int kStartAttempts = 4;
+constexpr DWORD kStartRetryMilliseconds = 50;
+
 // Starts the child with only `handles` inherited; the error when it could
 // not start.
 DWORD Start(const std::wstring& program, std::wstring& commandLine,
@@ -89,10 +92,18 @@ DWORD Start(const std::wstring& program, std::wstring& commandLine,
     startup.lpAttributeList = attributes;
     flags = EXTENDED_STARTUPINFO_PRESENT;
   }
-  BOOL started = CreateProcessW(program.c_str(), &commandLine[0], nullptr,
-                                nullptr, !inherited.empty(), flags, nullptr,
-                                nullptr, &startup.StartupInfo, &child);
-  DWORD error = started ? ERROR_SUCCESS : GetLastError();
+  // Wine fails a start now and then with ERROR_INTERNAL_ERROR when the
+  // machine is busy, and the same start then goes through: that failure
+  // alone is tried again, a few times.
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kStartRetryMilliseconds);
+    BOOL started = CreateProcessW(program.c_str(), &commandLine[0], nullptr,
+                                  nullptr, !inherited.empty(), flags, nullptr,
+                                  nullptr, &startup.StartupInfo, &child);
+    error = started ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+  }
   DeleteProcThreadAttributeList(attributes);
   return error;
 }
