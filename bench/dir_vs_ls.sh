@@ -15,6 +15,9 @@
 #   SIZES=...  entry counts (default "10000 100000 1000000")
 #   PLACES=... folders to make the directories in (default: build/ in the
 #              repository, on the disk, and /dev/shm)
+#   SWITCHES=  DIR's switches (default /A, which tests no attribute and so
+#              looks each entry up once; /A:H also asks each for its
+#              stored attributes)
 #
 # Run by hand; never part of the test command.
 set -euo pipefail
@@ -22,6 +25,7 @@ cd "$(dirname "$0")/.."
 kcommand="$(realpath "${1:-build/kcommand}")"
 runs="${RUNS:-7}"
 sizes="${SIZES:-10000 100000 1000000}"
+switches="${SWITCHES:-/A}"
 mkdir -p build
 places="${PLACES:-$PWD/build /dev/shm}"
 
@@ -72,10 +76,10 @@ for place in $places; do
       fi
       # A first listing of each warms the caches for both.
       ls -la "$dir" >/dev/null
-      "$kcommand" /C "DIR/A $dir" >/dev/null
+      "$kcommand" /C "DIR$switches $dir" >/dev/null
       printf '%-6s %-9s %-10s %s %9s %9s\n' "$fs" "$count" "$attributes" \
-        "$(python3 bench/paired_runs.py "$kcommand" "$dir" "$runs")" \
-        "$(peak_kib "$kcommand" /C "DIR/A $dir")" "$(peak_kib ls -la "$dir")"
+        "$(python3 bench/paired_runs.py "$kcommand" "$dir" "$runs" "$switches")" \
+        "$(peak_kib "$kcommand" /C "DIR$switches $dir")" "$(peak_kib ls -la "$dir")"
       rm -rf "$work"
       work=""
     done

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Paired runs of kcommand's DIR/A and ls -la over one folder, output to
+"""Paired runs of kcommand's DIR/A (or DIR with other switches) and ls -la
+over one folder, output to
 /dev/null: each round runs DIR on up to four threads, DIR on one CPU
 (taskset, so that it examines on one thread) and ls, one right after the
 other, so that load from elsewhere falls on all three. Prints the median
 wall and CPU times (user + system, threads included, from wait4) and the
 medians of the per-round ratios to ls.
 
-  paired_runs.py KCOMMAND FOLDER ROUNDS
+  paired_runs.py KCOMMAND FOLDER ROUNDS [SWITCHES, default /A]
 """
 import os
 import statistics
@@ -30,10 +31,11 @@ def run(command):
     return wall, usage.ru_utime + usage.ru_stime
 
 
-def main(kcommand, folder, rounds):
+def main(kcommand, folder, rounds, switches="/A"):
+    line = f"DIR{switches} {folder}"
     commands = {
-        "four": [kcommand, "/C", f"DIR/A {folder}"],
-        "one": ["taskset", "-c", "0", kcommand, "/C", f"DIR/A {folder}"],
+        "four": [kcommand, "/C", line],
+        "one": ["taskset", "-c", "0", kcommand, "/C", line],
         "ls": ["ls", "-la", folder],
     }
     times = {name: [] for name in commands}
@@ -56,4 +58,4 @@ def main(kcommand, folder, rounds):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+    main(sys.argv[1], sys.argv[2], int(sys.argv[3]), *sys.argv[4:5])

@@ -74,7 +74,8 @@ void Count(Totals& totals, const DirectoryEntry& entry) {
 int RunDir(const ParsedCommand& command, Output& output) {
   ListingHeader header{};
   const OpenResult opened =
-      OpenListing(ByteView(command.path, command.pathLength), header);
+      OpenListing(ByteView(command.path, command.pathLength),
+                  command.filter.required | command.filter.excluded, header);
   if (opened == OpenResult::kInvalidDrive) {
     CloseListing();
     output.Line(kInvalidDrive);

@@ -173,8 +173,13 @@ enum class OpenResult : uint8_t {
 // whatever its attributes (on DOS: FindFirst asked for hidden, system,
 // directory and read-only entries); the core does all the filtering. One
 // listing is open at a time; call CloseListing after every OpenListing,
-// whatever it returned.
-[[nodiscard]] OpenResult OpenListing(ByteView path, ListingHeader& header);
+// whatever it returned. `attributesTested` holds the bits that the
+// listing's filter tests: a machine that pays a lookup per entry for the
+// stored bits (read-only, hidden, system, archive) may leave out those not
+// tested, so that DIR/A, which tests none, looks each entry up once. The
+// directory bit is always given.
+[[nodiscard]] OpenResult OpenListing(ByteView path, uint8_t attributesTested,
+                                     ListingHeader& header);
 
 enum class NextResult : uint8_t { kEntry, kEnd, kFailed };
 

@@ -47,8 +47,10 @@ unsigned ScreenRows() { return machine.rows; }
 bool StandardOutputIsScreen() { return machine.outputIsScreen; }
 unsigned ScreenColumns() { return machine.columns; }
 
-OpenResult OpenListing(ByteView path, ListingHeader& header) {
+OpenResult OpenListing(ByteView path, uint8_t attributesTested,
+                       ListingHeader& header) {
   machine.openedPaths.emplace_back(path.characters(), path.length());
+  machine.attributesTested.push_back(attributesTested);
   ++machine.openListings;
   nextEntry = 0;
   if (machine.openResult != OpenResult::kOpened) return machine.openResult;
@@ -69,8 +71,12 @@ NextResult NextEntry(DirectoryEntry& entry) {
     return machine.failAfterEntries ? NextResult::kFailed : NextResult::kEnd;
   }
   const fake_shell::Entry& row = machine.entries[nextEntry++];
+  // As Linux does, the stored bits that the filter does not test are left
+  // out, so that a listing that needed one and did not say so goes wrong.
+  constexpr uint8_t kStoredBits = kReadOnly | kHidden | kSystem | kArchive;
+  const uint8_t leftOut = kStoredBits & ~machine.attributesTested.back();
   entry = {ByteView(row.name.data(), row.name.size()),
-           row.attributes,
+           uint8_t(row.attributes & ~leftOut),
            row.size,
            row.modified,
            row.sizeUnknown,

@@ -55,6 +55,7 @@ struct Machine {
   std::vector<size_t> blockSizes;        // of every WriteOutput
   std::vector<size_t> outputAtKeyWaits;  // output length at each ReadKey
   std::vector<std::string> openedPaths;
+  std::vector<uint8_t> attributesTested;  // of every OpenListing
   int openListings = 0;  // open minus closed
 };
 

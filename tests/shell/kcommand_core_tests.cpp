@@ -64,6 +64,7 @@ class KcommandCoreTest : public ::testing::Test {
 struct FilterCase {
   const char* line;
   std::set<std::string> listed;
+  uint8_t tested;  // the bits the listing asks the machine for
 };
 
 TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
@@ -81,24 +82,26 @@ TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
       {"label", kVolumeLabel},
       {"none", 0},
   };
+  // The fake machine leaves out the stored bits that are not asked for.
   const FilterCase kCases[] = {
-      {"DIR", {"plain", "ro", "dir", "none"}},
+      {"DIR", {"plain", "ro", "dir", "none"}, kHidden | kSystem},
       {"DIR /A",
-       {"plain", "ro", "hid", "sys", "hidsys", "dir", "hiddir", "none"}},
-      {"DIR /A:H", {"hid", "hidsys", "hiddir"}},
-      {"DIR /A:S", {"sys", "hidsys"}},
-      {"DIR /A:R", {"ro"}},
-      {"DIR /A:D", {"dir", "hiddir"}},
-      {"DIR /A:A", {"plain", "ro"}},
-      {"DIR /A:-D", {"plain", "ro", "hid", "sys", "hidsys", "none"}},
-      {"DIR /A:-A", {"hid", "sys", "hidsys", "dir", "hiddir", "none"}},
-      {"DIR /A:HS", {"hidsys"}},
-      {"DIR /A:H-S", {"hid", "hiddir"}},
-      {"DIR /A:-H-S", {"plain", "ro", "dir", "none"}},
-      {"DIR /A:HD", {"hiddir"}},
-      {"DIR /A:H-H", {}},
+       {"plain", "ro", "hid", "sys", "hidsys", "dir", "hiddir", "none"},
+       0},
+      {"DIR /A:H", {"hid", "hidsys", "hiddir"}, kHidden},
+      {"DIR /A:S", {"sys", "hidsys"}, kSystem},
+      {"DIR /A:R", {"ro"}, kReadOnly},
+      {"DIR /A:D", {"dir", "hiddir"}, kDirectory},
+      {"DIR /A:A", {"plain", "ro"}, kArchive},
+      {"DIR /A:-D", {"plain", "ro", "hid", "sys", "hidsys", "none"}, kDirectory},
+      {"DIR /A:-A", {"hid", "sys", "hidsys", "dir", "hiddir", "none"}, kArchive},
+      {"DIR /A:HS", {"hidsys"}, kHidden | kSystem},
+      {"DIR /A:H-S", {"hid", "hiddir"}, kHidden | kSystem},
+      {"DIR /A:-H-S", {"plain", "ro", "dir", "none"}, kHidden | kSystem},
+      {"DIR /A:HD", {"hiddir"}, kHidden | kDirectory},
+      {"DIR /A:H-H", {}, kHidden},
       // Nothing of the line before carries over.
-      {"DIR", {"plain", "ro", "dir", "none"}},
+      {"DIR", {"plain", "ro", "dir", "none"}, kHidden | kSystem},
   };
   for (const FilterCase& row : kCases) {
     SCOPED_TRACE(row.line);
@@ -110,6 +113,7 @@ TEST_F(KcommandCoreTest, ListsTheEntriesThatDosDirWouldList) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), row.listed);
     EXPECT_EQ(names.size(), row.listed.size());
     EXPECT_EQ(machine().openListings, 0);
+    EXPECT_EQ(machine().attributesTested, std::vector<uint8_t>{row.tested});
   }
 }
 

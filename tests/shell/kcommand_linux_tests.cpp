@@ -472,6 +472,27 @@ TEST_F(KcommandLinuxTest, AMountPointWithoutUserAttributesAffectsOnlyItself) {
   EXPECT_EQ(run.failedLookups, 1u);
 }
 
+// DIR/A tests no attribute, so it asks no entry for one: each entry costs
+// one lookup, its status. The lookup of one entry fails and is counted.
+TEST_F(KcommandLinuxTest, DirSlashAAsksNoEntryForItsAttributes) {
+  if (setxattr(Path("ordinary.txt").c_str(), "user.DOSATTRIB", "0x20", 5, 0) !=
+      0) {
+    GTEST_SKIP() << "no user extended attributes on " << directory_;
+  }
+  const std::string record = directory_ + ".failures";
+  const WithoutUserAttributes tested = RunWithoutUserAttributes(
+      {"/C", "DIR/A:H " + directory_}, record, "ordinary.txt");
+  EXPECT_EQ(tested.finished.exitCode, 0) << tested.finished.error;
+  EXPECT_EQ(tested.failedLookups, 1u);
+  const WithoutUserAttributes untested = RunWithoutUserAttributes(
+      {"/C", "DIR/A " + directory_}, record, "ordinary.txt");
+  EXPECT_EQ(untested.finished.exitCode, 0) << untested.finished.error;
+  EXPECT_EQ(ListedNames(untested.finished.output),
+            (std::set<std::string>{".", "..", ".dotfile", "readonly.txt",
+                                   "ordinary.txt", "subdir"}));
+  EXPECT_EQ(untested.failedLookups, 0u);
+}
+
 // The names as readdir gives them, "." and ".." left out.
 std::vector<std::string> DirectoryOrder(const std::string& directory) {
   std::vector<std::string> names;

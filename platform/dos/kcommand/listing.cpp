@@ -183,7 +183,9 @@ void FindLabel(char drive, ListingHeader& header) {
 
 }  // namespace
 
-OpenResult OpenListing(ByteView pathView, ListingHeader& header) {
+// FindFirst gives every entry its attributes, so all are given.
+OpenResult OpenListing(ByteView pathView, uint8_t /*attributesTested*/,
+                       ListingHeader& header) {
   const char* const path = pathView.characters();
   const size_t length = pathView.length();
   header = ListingHeader{};

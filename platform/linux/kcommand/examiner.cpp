@@ -75,7 +75,7 @@ constexpr unsigned kMostExaminers = 4;
 // kcommand runs one command, so a starting folder that cannot be held (it
 // was removed) is not needed again. A folder that may not be searched
 // cannot be entered, and gives no extended attributes.
-void Examiner::Enter(int folderDescriptor) {
+void Examiner::Enter(int folderDescriptor, bool storedBitsTested) {
   folder_ = folderDescriptor;
   const int starting = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   const bool entered = fchdir(folder_) == 0;
@@ -88,10 +88,10 @@ void Examiner::Enter(int folderDescriptor) {
   // one: a lookup from a descriptor counts the descriptor's reference up
   // and down, which threads sharing it contend for.
   lookupFolder_ = entered ? AT_FDCWD : folder_;
-  source_ = entered ? &SourceOf(folder_) : nullptr;
+  source_ = entered && storedBitsTested ? &SourceOf(folder_) : nullptr;
   struct stat status {};
   device_ = fstat(folder_, &status) == 0 ? status.st_dev : 0;
-  hidden_ = HiddenList::Read(folder_);
+  if (storedBitsTested) hidden_ = HiddenList::Read(folder_);
 }
 
 void Examiner::Leave() {

@@ -38,8 +38,9 @@ struct Examined {
 class Examiner {
  public:
   // Decides, once for the folder, where its entries' attributes come from,
-  // and reads its ".hidden" list.
-  void Enter(int folderDescriptor);
+  // and reads its ".hidden" list; without `storedBitsTested`, neither: the
+  // entries get the name and mode rules and cost one lookup each.
+  void Enter(int folderDescriptor, bool storedBitsTested);
   void Leave();
 
   void Examine(Examined& examined) const;
@@ -59,7 +60,7 @@ class Examiner {
   int startingFolder_ = -1;
   dev_t device_ = 0;  // of the folder: an entry on another is a mount point
   // Null where the folder is not the current one, so that no entry may be
-  // looked up by its name alone.
+  // looked up by its name alone, and where no stored bit is tested.
   const AttributeSource* source_ = nullptr;
   HiddenList hidden_;
 };

@@ -212,6 +212,7 @@ void ReadBatch() {
 
 // Opens `directory` for reading and fills in what the header shows.
 [[nodiscard]] OpenResult OpenDirectory(const std::string& directory,
+                                       bool storedBitsTested,
                                        ListingHeader& header) {
   listing.directoryDescriptor =
       open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -228,7 +229,7 @@ void ReadBatch() {
   char resolved[PATH_MAX];
   listing.shownDirectory =
       realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
-  listing.examiner.Enter(listing.directoryDescriptor);
+  listing.examiner.Enter(listing.directoryDescriptor, storedBitsTested);
   if (platform_linux::MountLeavesHiddenOut(listing.directoryDescriptor)) {
     header.hiddenLeftOut = kHiddenLeftOut;
   }
@@ -254,8 +255,11 @@ void ReadBatch() {
 
 }  // namespace
 
-OpenResult OpenListing(ByteView path, ListingHeader& header) {
+OpenResult OpenListing(ByteView path, uint8_t attributesTested,
+                       ListingHeader& header) {
   listing = Listing();
+  const bool storedBitsTested =
+      (attributesTested & (kReadOnly | kHidden | kSystem | kArchive)) != 0;
   const std::string whole =
       path.empty()
           ? std::string(".")
@@ -272,7 +276,7 @@ OpenResult OpenListing(ByteView path, ListingHeader& header) {
     listing.mode = Mode::kPattern;
   } else if (examined && S_ISDIR(status.st_mode)) {
     listing.mode = Mode::kDirectory;
-    const OpenResult opened = OpenDirectory(whole, header);
+    const OpenResult opened = OpenDirectory(whole, storedBitsTested, header);
     return opened == OpenResult::kOpened ? StartStream() : opened;
   } else if (!examined && errno == EACCES && !listing.lastPart.empty()) {
     // In a folder that may be read but not searched, only its names tell
@@ -287,7 +291,7 @@ OpenResult OpenListing(ByteView path, ListingHeader& header) {
     // A file, a dangling link, or nothing: the parent is listed for it.
     listing.mode = Mode::kSingleEntry;
   }
-  const OpenResult opened = OpenDirectory(parent, header);
+  const OpenResult opened = OpenDirectory(parent, storedBitsTested, header);
   if (opened != OpenResult::kOpened || listing.mode == Mode::kSingleEntry) {
     return opened;
   }

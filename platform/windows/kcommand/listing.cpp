@@ -116,7 +116,9 @@ void FillHeader(const std::wstring& directory, ListingHeader& header) {
 
 }  // namespace
 
-OpenResult OpenListing(ByteView path, ListingHeader& header) {
+// FindFirstFileExW gives every entry its attributes, so all are given.
+OpenResult OpenListing(ByteView path, uint8_t /*attributesTested*/,
+                       ListingHeader& header) {
   listing = Listing();
   std::wstring wide = platform_windows::WideOfUtf8(path.characters(), path.length());
   std::wstring lastPart = wide.substr(ParentOf(wide).size());
