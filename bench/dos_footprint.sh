@@ -59,14 +59,22 @@ kcommand_elf=$build/platform/dos/kcommand/kcommand_com.elf
 address_of() {
   echo $(( 0x$(nm "$1" | awk -v name="$2" '$3 == name { print $1 }') ))
 }
-stack_range="$(address_of "$kcommand_elf" __stack_bottom)"
+# From the end of the objects that lie over the parser's code (com.ld) to
+# the stack's top, with the code's bytes from there to its end.
+stack_from=$(( $(address_of "$kcommand_elf" __parser_start) +
+  $(size -A "$kcommand_elf" | awk '$1 == ".after_parse" { print $2 }') ))
+stack_range="$stack_from $(address_of "$kcommand_elf" __parser_end)"
 stack_range="$stack_range $(address_of "$kcommand_elf" __stack_top)"
+objcopy -O binary -j .parse_once "$kcommand_elf" "$work/PARSE.BIN"
+tail -c +$(( stack_from - $(address_of "$kcommand_elf" __parser_start) + 1 )) \
+  "$work/PARSE.BIN" >"$work/PARSER.BIN"
+rm "$work/PARSE.BIN"
 kcommand_runs=""
 for command in 'DIR /P C:\MANY' 'DIR /A:H C:\MANY' 'DIR C:\MANY\F1.TXT' \
   'DIR /A C:\MANY\*.TXT' 'DIR A:\' 'DIR C:\NOWHERE\*.*' 'DIR /Q' 'PAUSE'; do
   kcommand_runs="$kcommand_runs
 KCOMMAND /C $command < KEYS.TXT > NUL
-KCSTACKS $stack_range >> KCSTACK.TXT"
+KCSTACKS $stack_range < PARSER.BIN >> KCSTACK.TXT"
 done
 cat >"$work/dosbox.conf" <<CONF
 [sdl]
@@ -89,7 +97,7 @@ grep -i '^footprint.*block' "$work/FOOT.TXT" | sort -u | sed 's/^/  DOSBox: /'
 # The stack line of the last command: the deepest point of the whole search.
 grep -i '^footprint stack' "$work/FOOT.TXT" | tail -1 | sed 's/^/  DOSBox: /'
 kcommand_stack=$(tr -dc '0-9 \n' <"$work/KCSTACK.TXT" | awk '$1 > max { max = $1 } END { print max + 0 }')
-echo "KCOMMAND.COM stack used, deepest of $(grep -c . "$work/KCSTACK.TXT") commands: $kcommand_stack of $(( $(address_of "$kcommand_elf" __stack_top) - $(address_of "$kcommand_elf" __stack_bottom) )) bytes"
+echo "KCOMMAND.COM stack used, deepest of $(grep -c . "$work/KCSTACK.TXT") commands: $kcommand_stack of $(( $(address_of "$kcommand_elf" __stack_top) - stack_from )) bytes"
 held=$(grep -i '^footprint total' "$work/FOOT.TXT" | tr -dc '0-9\n' | sort -n | tail -1)
 echo "Memory held while a command runs: $held bytes (limit $memory_limit)"
 [ "$kestrova" -le "$disk_limit" ] && [ "$held" -le "$memory_limit" ] &&

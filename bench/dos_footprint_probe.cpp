@@ -40,7 +40,8 @@ void ReportStack(uint16_t parent) {
   uint16_t top =
       uint16_t(dos::PeekWord(uint16_t(parent - 1), dos::kBlockSize) * 16);
   uint16_t bottom = uint16_t(top - (__stack_top - __stack_bottom));
-  ReportStackUse("footprint", parent, bottom, top);
+  ReportStackUse("footprint", probe::FirstNonZero(parent, bottom, top), bottom,
+                 top);
 }
 
 }  // namespace

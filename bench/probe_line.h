@@ -32,13 +32,17 @@ inline void EndLine() {
   lineLength = 0;
 }
 
-// "<label> stack used: N of M bytes" for the stack from `bottom` to `top`
-// in `segment`, which was filled with zeros before it ran: used is what
-// lies above the deepest byte that is no longer zero.
-inline void ReportStackUse(const char* label, uint16_t segment,
+// The lowest offset from `from` to `top` in `segment` whose byte is not
+// zero; `top` when there is none.
+inline uint16_t FirstNonZero(uint16_t segment, uint16_t from, uint16_t top) {
+  while (from < top && dos::PeekByte(segment, from) == 0) ++from;
+  return from;
+}
+
+// "<label> stack used: N of M bytes" for the stack from `bottom` to `top`,
+// whose deepest point is `deepest`.
+inline void ReportStackUse(const char* label, uint16_t deepest,
                            uint16_t bottom, uint16_t top) {
-  uint16_t deepest = bottom;
-  while (deepest < top && dos::PeekByte(segment, deepest) == 0) ++deepest;
   Put(label);
   Put(" stack used: ");
   PutNumber(uint16_t(top - deepest));

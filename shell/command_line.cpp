@@ -3,6 +3,12 @@
 #include "common/ascii.h"
 
 namespace shell {
+
+// Everything of the parser is named in command_line_parser: it runs once,
+// before the command, while the stack is shallow, so on DOS its code lies
+// in the far end of the stack, which the command's deeper calls then
+// overwrite (toolchain/dos/com.ld takes the sections so named).
+namespace command_line_parser {
 namespace {
 
 using common::ToUpper;
@@ -364,10 +370,11 @@ void Parser::AddPath(const char* word, size_t length) {
 }
 
 }  // namespace
+}  // namespace command_line_parser
 
 void ParseCommandLine(ByteView line, SlashWords slashWords,
                       ParsedCommand& parsed) {
-  Parser(line, slashWords, parsed).Parse();
+  command_line_parser::Parser(line, slashWords, parsed).Parse();
 }
 
 }  // namespace shell

@@ -10,11 +10,30 @@ ENTRY(_start)
    430 bytes deep, bench/dos_footprint.sh measures it); what is left is for
    BIOS and hardware interrupts that borrow it. */
 STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
+/* Above the parser's code (below), for the parse (KCOMMAND.COM's goes 168
+   bytes deep, its calls counted from the code) and the interrupts that
+   land meanwhile. */
+PARSE_ROOM = 512;
 
 SECTIONS
 {
   __psp = 0;  /* the PSP, at offset 0 of the program's segment */
   . = 0x100;
+  /* Code named command_line_parser runs once, before the command, while
+     the stack is shallow: it lies in the stack's far end, which the
+     command's deeper calls then overwrite, and the stack grows where the
+     parser and PARSE_ROOM need more than STACK_SIZE. Objects named
+     after_parse, which only the command uses, lie over that code too,
+     below the STACK_SIZE that the command has; nothing zeroes them. Taken
+     before .text and .bss, as the title screen below. */
+  OVERLAY __stack_bottom : AT (__stack_bottom) {
+    .parse_once {
+      __parser_start = .;
+      *(.text.*command_line_parser* .rodata.*command_line_parser*)
+      __parser_end = .;
+    }
+    .after_parse { *(.bss.*after_parse*) }
+  }
   /* Code and data named title_screen are used only by a run that starts
      no command: they lie beyond what a program keeps of its block while a
      child runs, between the stack and the scratch objects, and are loaded
@@ -25,7 +44,8 @@ SECTIONS
     *(.text.*title_screen* .rodata.*title_screen*)
     __unkept_end = .;
   }
-  .text 0x100 : {
+  /* At its own load address: the overlay and the title screen lie above. */
+  .text 0x100 : AT (0x100) {
     KEEP(*(.text.com_entry))
     *(.text .text.*)
   }
@@ -53,16 +73,17 @@ SECTIONS
     *(COMMON)
     . = ALIGN(16);
     __stack_bottom = .;
-    . += STACK_SIZE;
-    __stack_top = .;
   }
+  __stack_top = __stack_bottom + (SIZEOF(.parse_once) == 0 ? STACK_SIZE :
+    ALIGN(MAX(STACK_SIZE, SIZEOF(.parse_once) + PARSE_ROOM), 16));
   /* Paragraphs from the PSP to the end of the stack and of the scratch
      objects: what the program needs of its memory block; and to the end
      of the stack: what it keeps while a child runs. */
   __image_paragraphs = (__bss_end + 15) / 16;
   __kept_paragraphs = (__stack_top + 15) / 16;
-  /* What the start-up code zeroes. */
-  __bss_size = __stack_top - __bss_start;
+  /* What the start-up code zeroes: all but the parser's code. */
+  __bss_size = __parser_start - __bss_start;
+  __stack_size = __stack_top - __parser_end;
   __scratch_size = __bss_end - __scratch_start;
   /* The same need for the packer (com_pack.cpp), whose stub stays within
      it; not part of the image. */
@@ -76,4 +97,7 @@ SECTIONS
 }
 
 ASSERT(_start == 0x100, "the entry must be the first byte at 100h")
+ASSERT(SIZEOF(.after_parse) == 0 || (SIZEOF(.parse_once) >= SIZEOF(.after_parse)
+       && __stack_top - __stack_bottom - SIZEOF(.after_parse) >= STACK_SIZE),
+       "the objects named after_parse must lie over the parser, below the stack")
 ASSERT(__bss_end <= 0xFFF0, "the program does not fit in one 64 KiB segment")

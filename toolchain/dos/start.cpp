@@ -26,11 +26,15 @@ _start:
     cmpw $__image_paragraphs, %dx
     jb .Lout_of_memory
 
-    # Zeroes the BSS and stack, and the scratch objects; the unkept code
-    # between them (com.ld) came with the file.
+    # Zeroes the BSS, the stack and the scratch objects; the parser's
+    # code at the stack's far end and the unkept code after the stack
+    # (com.ld) came with the file.
     xorw %ax, %ax
     movw $__bss_start, %di
     movw $__bss_size, %cx
+    rep stosb
+    movw $__parser_end, %di
+    movw $__stack_size, %cx
     rep stosb
     movw $__scratch_start, %di
     movw $__scratch_size, %cx

@@ -18,9 +18,17 @@ constexpr uint16_t kLabelOnly = 0x08;
 // is left for the tail's longest argument and the "\*.*" we add.
 constexpr size_t kPathCapacity = 136;
 
+// Written before they are read, from OpenListing on, after the command
+// line was parsed: they lie over the parser's code (toolchain/dos/com.ld).
+namespace after_parse {
 dos::FindData transferArea;
 char directory[kPathCapacity];
 char label[12];
+}  // namespace after_parse
+using after_parse::directory;
+using after_parse::label;
+using after_parse::transferArea;
+
 bool entryPending;
 bool searchEnded;
 
