@@ -10,7 +10,7 @@ ENTRY(_start)
    430 bytes deep, bench/dos_footprint.sh measures it); what is left is for
    BIOS and hardware interrupts that borrow it. */
 STACK_SIZE = DEFINED(KESTROVA_STACK_SIZE) ? KESTROVA_STACK_SIZE : 1280;
-/* Above the parser's code (below), for the parse (KCOMMAND.COM's goes 168
+/* Above the parser's code (below), for the parse (KCOMMAND.COM's goes 192
    bytes deep, its calls counted from the code) and the interrupts that
    land meanwhile. */
 PARSE_ROOM = 512;
